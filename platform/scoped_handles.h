@@ -13,6 +13,7 @@
 //   ScopedPaint          BeginPaint / EndPaint
 //   ScopedPidl           shell item lists from the shell's allocator
 //   ScopedRegistryKey    registry keys
+//   ScopedFindHandle     directory searches from FindFirstFile(Ex)
 //   GdiplusSession       one GDI+ start-up
 //   GdipImage            GDI+ images and bitmaps
 //   BitmapBitsLock       GdipBitmapLockBits / GdipBitmapUnlockBits
@@ -127,6 +128,14 @@ struct RegistryKeyTraits {
     static bool Close(HKEY h) { return RegCloseKey(h) == ERROR_SUCCESS; }
 };
 using ScopedRegistryKey = ScopedOwner<HKEY, RegistryKeyTraits>;
+
+struct FindHandleTraits {
+    // FindFirstFile fails with INVALID_HANDLE_VALUE.
+    static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+    static bool Close(HANDLE h) { return FindClose(h) != 0; }
+};
+using ScopedFindHandle = ScopedOwner<HANDLE, FindHandleTraits>;
 
 // Holds a lock on a global memory block; the address is null when the
 // block could not be locked (an empty block, for one).

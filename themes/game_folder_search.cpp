@@ -1,5 +1,7 @@
 #include "themes/game_folder_search.h"
 
+#include "platform/scoped_handles.h"
+
 #include <algorithm>
 #include <chrono>
 #include <deque>
@@ -10,19 +12,6 @@
 namespace quorvel {
 namespace {
 
-struct CloseFind {
-    void operator()(HANDLE find) const { FindClose(find); }
-};
-using FindHandle = std::unique_ptr<void, CloseFind>;
-struct CloseKernelHandle {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using KernelHandle = std::unique_ptr<void, CloseKernelHandle>;
-struct CloseRegistryKey {
-    void operator()(HKEY key) const { RegCloseKey(key); }
-};
-using RegistryKey = std::unique_ptr<std::remove_pointer_t<HKEY>, CloseRegistryKey>;
-
 constexpr const wchar_t* kUninstallPath = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 std::uint64_t Ticks(const FILETIME& time) {
@@ -31,10 +20,10 @@ std::uint64_t Ticks(const FILETIME& time) {
 
 bool Stopped(const std::atomic<bool>& stop) { return stop.load(std::memory_order_relaxed); }
 
-RegistryKey OpenKey(HKEY parent, const wchar_t* path, REGSAM access) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(parent, path, 0, access, &key) != ERROR_SUCCESS) return nullptr;
-    return RegistryKey(key);
+ScopedRegistryKey OpenKey(HKEY parent, const wchar_t* path, REGSAM access) {
+    ScopedRegistryKey key;
+    if (RegOpenKeyExW(parent, path, 0, access, key.put()) != ERROR_SUCCESS) key.release();
+    return key;
 }
 
 // A REG_SZ or REG_EXPAND_SZ value (expanded), or empty.
@@ -89,13 +78,10 @@ bool SameName(const wchar_t* name, std::wstring_view other) {
 // The bytes of a small file, or nothing when it cannot be read whole or is
 // larger than `maxBytes`.
 std::optional<std::string> ReadSmallFile(const std::wstring& path, std::size_t maxBytes) {
-    KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) {
-        file.release();
-        return std::nullopt;
-    }
+    const ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return std::nullopt;
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
         static_cast<std::uint64_t>(size.QuadPart) > maxBytes) {
@@ -206,13 +192,10 @@ private:
         } else {
             const std::wstring pattern = JoinFolder(folder.folder, L"*");
             WIN32_FIND_DATAW data{};
-            FindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
-                                             FindExSearchNameMatch, nullptr,
-                                             FIND_FIRST_EX_LARGE_FETCH));
-            if (find.get() == INVALID_HANDLE_VALUE) {
-                find.release();
-                return true;  // unreadable: skipped
-            }
+            const ScopedFindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                                         FindExSearchNameMatch, nullptr,
+                                                         FIND_FIRST_EX_LARGE_FETCH));
+            if (!find) return true;  // unreadable: skipped
             ++result_.foldersLookedAt;
             std::size_t entries = 0;
             do {
@@ -310,7 +293,7 @@ std::vector<std::wstring> UninstallFolders(const std::vector<UninstallKey>& keys
                                            const std::atomic<bool>& stop) {
     std::vector<std::wstring> folders;
     for (const UninstallKey& place : keys) {
-        const RegistryKey key =
+        const ScopedRegistryKey key =
             OpenKey(place.root, place.path.c_str(),
                     KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | place.view);
         if (!key) continue;
@@ -321,7 +304,7 @@ std::vector<std::wstring> UninstallFolders(const std::vector<UninstallKey>& keys
                 RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
             if (status == ERROR_MORE_DATA) continue;
             if (status != ERROR_SUCCESS) break;
-            const RegistryKey entry = OpenKey(key.get(), name, KEY_QUERY_VALUE | place.view);
+            const ScopedRegistryKey entry = OpenKey(key.get(), name, KEY_QUERY_VALUE | place.view);
             if (!entry) continue;
             std::wstring folder = EntryFolder(entry.get());
             if (!folder.empty()) folders.push_back(std::move(folder));
@@ -376,8 +359,6 @@ GameFolderSearchResult SearchForGameFolders(const SearchScope& scope, const Sear
     return SearchPlacesFrom(places, limits, stop, start);
 }
 
-void GameFolderSearchRunner::CloseThread::operator()(void* thread) const { CloseHandle(thread); }
-
 WPARAM GameFolderSearchRunner::Start(HWND window, UINT message, SearchScope scope,
                                      SearchLimits limits) {
     if (Running()) return 0;
@@ -390,12 +371,11 @@ WPARAM GameFolderSearchRunner::Start(HWND window, UINT message, SearchScope scop
     result_ = {};
     ticket_ = ++lastTicket_;
     if (ticket_ == 0) ticket_ = ++lastTicket_;  // 0 means "not started"
-    HANDLE thread = CreateThread(nullptr, 0, &GameFolderSearchRunner::Work, this, 0, nullptr);
-    if (!thread) {
+    thread_.reset(CreateThread(nullptr, 0, &GameFolderSearchRunner::Work, this, 0, nullptr));
+    if (!thread_) {
         ticket_ = 0;
         return 0;
     }
-    thread_.reset(thread);
     return ticket_;
 }
 

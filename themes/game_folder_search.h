@@ -27,11 +27,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/scoped_handles.h"
 #include "themes/game_folder_clues.h"
 
 namespace quorvel {
@@ -131,13 +131,10 @@ public:
     std::optional<GameFolderSearchResult> TakeResult(WPARAM ticket);
 
 private:
-    struct CloseThread {
-        void operator()(void* thread) const;
-    };
     static DWORD WINAPI Work(void* runner);
     void Join();
 
-    std::unique_ptr<void, CloseThread> thread_;
+    ScopedHandle thread_;
     std::atomic<bool> stop_{false};
     HWND window_ = nullptr;
     UINT message_ = 0;

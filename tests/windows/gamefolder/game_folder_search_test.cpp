@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scoped_handles.h"
 #include "test_drive.h"
 #include "themes/game_folder_search.h"
 #include "themes/theme_catalog.h"
@@ -132,15 +133,14 @@ TEST_F(GameFolderSearchTest, FindsFoldersNamedByUninstallEntries) {
         if (std::find(cleanup.keys.begin(), cleanup.keys.end(), path) == cleanup.keys.end()) {
             cleanup.keys.push_back(path);
         }
-        HKEY key = nullptr;
+        ScopedRegistryKey key;
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                                  nullptr, &key, nullptr),
+                                  nullptr, key.put(), nullptr),
                   ERROR_SUCCESS);
-        const LSTATUS set = RegSetValueExW(
-            key, entry.value, 0, entry.type, reinterpret_cast<const BYTE*>(entry.data.c_str()),
-            static_cast<DWORD>((entry.data.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-        ASSERT_EQ(set, ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key.get(), entry.value, 0, entry.type,
+                                 reinterpret_cast<const BYTE*>(entry.data.c_str()),
+                                 static_cast<DWORD>((entry.data.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
     }
 
     // The program's own registry keys, no drive.

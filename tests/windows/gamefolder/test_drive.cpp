@@ -1,5 +1,7 @@
 #include "test_drive.h"
 
+#include "platform/scoped_handles.h"
+
 #include <winioctl.h>
 
 #include <cstring>
@@ -46,8 +48,8 @@ bool Exists(const std::wstring& path) {
 // as links).
 void RemoveTree(const std::wstring& folder) {
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
+    const ScopedFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (find) {
         do {
             const std::wstring name = data.cFileName;
             if (name == L"." || name == L"..") continue;
@@ -60,8 +62,7 @@ void RemoveTree(const std::wstring& folder) {
                 SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
                 DeleteFileW(path.c_str());
             }
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
+        } while (FindNextFileW(find.get(), &data));
     }
     RemoveDirectoryW(folder.c_str());
 }
@@ -70,9 +71,10 @@ void RemoveTree(const std::wstring& folder) {
 // privilege on Windows; Wine 8 answers ERROR_NOT_SUPPORTED).
 bool MakeJunction(const std::wstring& link, const std::wstring& target) {
     if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
-    HANDLE handle = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
+    const ScopedHandle handle(CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                          nullptr));
+    if (!handle) return false;
     const std::wstring substitute = L"\\??\\" + target;
     const WORD substituteBytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
     // REPARSE_DATA_BUFFER's mount point form: tag, data length, reserved,
@@ -87,11 +89,8 @@ bool MakeJunction(const std::wstring& link, const std::wstring& target) {
     std::memcpy(buffer.data() + 4, fields, sizeof fields);
     std::memcpy(buffer.data() + 16, substitute.data(), substituteBytes);
     DWORD returned = 0;
-    const bool ok = DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(),
-                                    static_cast<DWORD>(buffer.size()), nullptr, 0, &returned,
-                                    nullptr) != 0;
-    CloseHandle(handle);
-    return ok;
+    return DeviceIoControl(handle.get(), FSCTL_SET_REPARSE_POINT, buffer.data(),
+                           static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr) != 0;
 }
 
 }  // namespace
@@ -126,9 +125,9 @@ bool RunUnixScript(const std::string& script) {
                         nullptr, nullptr, &startup, &process)) {
         return false;
     }
-    WaitForSingleObject(process.hProcess, 10000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const ScopedHandle processHandle(process.hProcess);
+    const ScopedHandle threadHandle(process.hThread);
+    WaitForSingleObject(processHandle.get(), 10000);
     for (int i = 0; i < 400; ++i) {
         if (Exists(marker)) {
             DeleteFileW(marker.c_str());
@@ -224,27 +223,26 @@ bool TestDrive::MakeFolders(std::wstring_view relative) const {
 bool TestDrive::WriteFile(std::wstring_view relative, std::string_view bytes) const {
     const std::size_t slash = relative.rfind(L'\\');
     if (slash != std::wstring_view::npos && !MakeFolders(relative.substr(0, slash))) return false;
-    HANDLE file = CreateFileW(Path(relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    ScopedHandle file(CreateFileW(Path(relative).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
     DWORD written = 0;
-    const bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                                nullptr) &&
+    const bool ok = ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
+                                &written, nullptr) &&
                     written == bytes.size();
-    return CloseHandle(file) && ok;
+    return file.close() && ok;
 }
 
 bool TestDrive::SetLastWrite(std::wstring_view relative, unsigned long long time) const {
-    HANDLE handle = CreateFileW(Path(relative).c_str(), FILE_WRITE_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
+    const ScopedHandle handle(CreateFileW(Path(relative).c_str(), FILE_WRITE_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                          nullptr));
+    if (!handle) return false;
     FILETIME when;
     when.dwLowDateTime = static_cast<DWORD>(time);
     when.dwHighDateTime = static_cast<DWORD>(time >> 32);
-    const bool ok = SetFileTime(handle, nullptr, nullptr, &when) != 0;
-    CloseHandle(handle);
-    return ok;
+    return SetFileTime(handle.get(), nullptr, nullptr, &when) != 0;
 }
 
 bool TestDrive::MakeFolderLink(std::wstring_view relative, const std::wstring& target) const {
