@@ -42,7 +42,9 @@ void PickGameDirectory() {
     ShowGameFolderHint(folder);
 }
 
-void ShowGameFolderHint(const std::wstring& folder) { ShowFolderCheck(folder); }
+void ShowGameFolderHint(const std::wstring& folder) {
+    ShowFolderCheck(folder);
+}
 
 void RestoreRememberedFolder() {
     const std::wstring folder = RememberedGameFolder();

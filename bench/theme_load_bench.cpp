@@ -1,7 +1,8 @@
 // Times "加载UI" for the largest theme package: the package handed from the
 // program's resources to the file writer, written beside the target in a
 // temp folder (made to look like a game folder, with a ClientZips.txt) and
-// moved over it, then the folder remembered and looked at for the hint line. Run under Wine: tools/wine-run theme_load_bench.exe [runs]
+// moved over it, then the folder remembered and looked at for the hint line.
+// Run under Wine: tools/wine-run theme_load_bench.exe [runs]
 #include <windows.h>
 
 #include <algorithm>
@@ -101,8 +102,9 @@ int main(int argc, char** argv) {
         direct.push_back(Milliseconds(Clock::now() - start));
     }
     quorvel::SetRuntime(nullptr);
+    // The program keeps nothing else under its key.
     if (rememberedBefore.empty())
-        RegDeleteKeyValueW(HKEY_CURRENT_USER, quorvel::kUserSettingsKey, quorvel::kGameFolderValue);
+        RegDeleteKeyW(HKEY_CURRENT_USER, quorvel::kUserSettingsKey);
     else
         quorvel::RememberGameFolder(rememberedBefore);
 
@@ -112,7 +114,8 @@ int main(int argc, char** argv) {
     Report("Load, new file", firstWrite, largest->package.size());
     Report("Load, replacing the file", replace, largest->package.size());
     Report("WriteBytesToFile alone", direct, largest->package.size());
-    std::printf("messages and questions shown: %d, file complete: %s\n", runtime.messages, written ? "yes" : "NO");
+    std::printf("messages and questions shown: %d, file complete: %s\n", runtime.messages,
+                written ? "yes" : "NO");
     DeleteFileW(target.c_str());
     DeleteFileW(list.c_str());
     RemoveDirectoryW(runtime.folder.c_str());

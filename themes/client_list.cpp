@@ -3,7 +3,9 @@
 namespace quorvel {
 namespace {
 
-std::wstring Widen(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+std::wstring Widen(std::string_view ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
 
 // Text lines may hold any byte of a multi-byte code page, tabs and line
 // breaks, but no other control character: a NUL byte or the like means the
@@ -55,8 +57,8 @@ ListContent ClassifyList(std::string_view bytes, const ThemeList& themes) {
     return {ListKind::Foreign, nullptr};
 }
 
-BackupStep DecideBackup(std::optional<std::string_view> list, std::optional<std::string_view> backup,
-                        const ThemeList& themes) {
+BackupStep DecideBackup(std::optional<std::string_view> list,
+                        std::optional<std::string_view> backup, const ThemeList& themes) {
     if (!list) return BackupStep::Keep;
     const ListKind kind = ClassifyList(*list, themes).kind;
     if (kind == ListKind::Ours) return BackupStep::Keep;
@@ -69,8 +71,8 @@ BackupStep DecideBackup(std::optional<std::string_view> list, std::optional<std:
                                                                   : BackupStep::Replace;
 }
 
-RestoreStep DecideRestore(std::optional<std::string_view> list, std::optional<std::string_view> backup,
-                          const ThemeList& themes) {
+RestoreStep DecideRestore(std::optional<std::string_view> list,
+                          std::optional<std::string_view> backup, const ThemeList& themes) {
     if (!backup) return RestoreStep::NoBackup;
     if (ClassifyList(*backup, themes).kind == ListKind::Ours) return RestoreStep::BackupIsOurs;
     if (!list) return RestoreStep::WriteBackup;
@@ -96,7 +98,8 @@ FolderHint HintForFolder(FolderState state, const ListContent& content, bool pac
         case ListKind::Ours: {
             std::wstring text = L"已应用：" + std::wstring(content.theme->caption);
             if (packagePresent) return {text, false};
-            return {text + L"（缺少 " + Widen(content.theme->packageFileName) + L"，请先加载UI）", true};
+            return {text + L"（缺少 " + Widen(content.theme->packageFileName) + L"，请先加载UI）",
+                    true};
         }
         case ListKind::Client:
             return {L"已找到游戏的 ClientZips.txt，尚未应用本程序的UI", false};

@@ -45,8 +45,8 @@ ListContent ClassifyList(std::string_view bytes, const ThemeList& themes);
 // lists: whether `list` is first copied over the backup (nullopt: there is
 // none, or it cannot be read).
 enum class BackupStep { Keep, Replace };
-BackupStep DecideBackup(std::optional<std::string_view> list, std::optional<std::string_view> backup,
-                        const ThemeList& themes);
+BackupStep DecideBackup(std::optional<std::string_view> list,
+                        std::optional<std::string_view> backup, const ThemeList& themes);
 
 // What "恢复原版" does with ClientZips.txt.
 enum class RestoreStep {
@@ -56,8 +56,8 @@ enum class RestoreStep {
     ListIsOriginal,  // ClientZips.txt already equals the backup: it stays
     ListIsNewer,     // a newer list that this program did not write (a client update): it stays
 };
-RestoreStep DecideRestore(std::optional<std::string_view> list, std::optional<std::string_view> backup,
-                          const ThemeList& themes);
+RestoreStep DecideRestore(std::optional<std::string_view> list,
+                          std::optional<std::string_view> backup, const ThemeList& themes);
 
 // What the hint line "标签1" says about the folder in the box.
 enum class FolderState {

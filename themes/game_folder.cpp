@@ -37,9 +37,9 @@ FolderHint LookAtFolder(const std::wstring& folder) {
         case FileRead::Failed:
             // A file far longer than any list is no list; otherwise the
             // client may be holding it.
-            return HintForFolder(error == ERROR_FILE_TOO_LARGE ? FolderState::ListRead
-                                                               : FolderState::ListUnreadable,
-                                 none, false);
+            return HintForFolder(
+                error == ERROR_FILE_TOO_LARGE ? FolderState::ListRead : FolderState::ListUnreadable,
+                none, false);
         case FileRead::Read:
             break;
     }
@@ -81,7 +81,8 @@ bool ConfirmGameFolder(const std::wstring& folder, std::string_view fileName) {
     if (!IsFolder(folder)) return true;
     const DWORD attributes = GetFileAttributesW(PathInFolder(folder, kListFileName).c_str());
     // Only a list that is surely not there makes the folder doubtful.
-    if (attributes != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILE_NOT_FOUND) return true;
+    if (attributes != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILE_NOT_FOUND)
+        return true;
     return Runtime().AskYesNo(NotGameFolderQuestion(folder, fileName), kNotGameFolderTitle);
 }
 

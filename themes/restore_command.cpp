@@ -19,7 +19,9 @@
 namespace quorvel {
 namespace {
 
-void Show(const std::wstring& text) { Runtime().ShowMessage(text, kMessageOkOnly, kRestoreTitle); }
+void Show(const std::wstring& text) {
+    Runtime().ShowMessage(text, kMessageOkOnly, kRestoreTitle);
+}
 
 // Removes the theme's package from the folder when its bytes are the
 // package's. The check and the removal use one handle that keeps writers
@@ -51,18 +53,21 @@ std::optional<PackageCheck> RemoveIfOurs(const std::wstring& folder, const Theme
         return error == ERROR_FILE_TOO_LARGE ? different : failed(FileAction::Read, error);
     }
     if (bytes != theme.package) return different;
-    FILE_DISPOSITION_INFO remove{};
-    remove.DeleteFile = TRUE;
-    if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &remove, sizeof remove))
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                    sizeof disposition))
         return failed(FileAction::Delete, GetLastError());
     if (!file.close()) return failed(FileAction::Delete, GetLastError());
-    return PackageCheck{theme.packageFileName, PackageCheck::Result::Removed, FileAction::Delete, 0};
+    return PackageCheck{theme.packageFileName, PackageCheck::Result::Removed, FileAction::Delete,
+                        0};
 }
 
 std::vector<PackageCheck> RemoveOurPackages(const std::wstring& folder) {
     std::vector<PackageCheck> packages;
     for (const Theme& theme : ThemeCatalog())
-        if (std::optional<PackageCheck> check = RemoveIfOurs(folder, theme)) packages.push_back(*check);
+        if (std::optional<PackageCheck> check = RemoveIfOurs(folder, theme))
+            packages.push_back(*check);
     return packages;
 }
 
@@ -99,14 +104,16 @@ void RestoreOriginalClient() {
     outcome.step = DecideRestore(view(listRead, list), view(backupRead, backup), ThemeCatalog());
     switch (outcome.step) {
         case RestoreStep::NoBackup:
-            if (listRead == FileRead::Read) outcome.ourList = ClassifyList(list, ThemeCatalog()).theme;
+            if (listRead == FileRead::Read)
+                outcome.ourList = ClassifyList(list, ThemeCatalog()).theme;
             break;
         case RestoreStep::BackupIsOurs:
             outcome.ourList = ClassifyList(backup, ThemeCatalog()).theme;
             break;
         case RestoreStep::WriteBackup:
             if (!Runtime().WriteBytesToFile(listPath, backup, &error))
-                outcome.listError = error ? ExplainReplaceError(listPath, error) : ERROR_WRITE_FAULT;
+                outcome.listError =
+                    error ? ExplainReplaceError(listPath, error) : ERROR_WRITE_FAULT;
             break;
         case RestoreStep::ListIsOriginal:
         case RestoreStep::ListIsNewer:

@@ -5,9 +5,13 @@ namespace {
 
 const wchar_t kNothingChanged[] = L"未做任何更改。";
 
-std::wstring Widen(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+std::wstring Widen(std::string_view ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
 
-std::wstring Caption(const Theme* theme) { return theme ? std::wstring(theme->caption) : std::wstring(); }
+std::wstring Caption(const Theme* theme) {
+    return theme ? std::wstring(theme->caption) : std::wstring();
+}
 
 // "A、B、C" of the packages with `result`.
 std::wstring Names(const std::vector<PackageCheck>& packages, PackageCheck::Result result) {
@@ -57,7 +61,8 @@ std::wstring PackagePart(const std::vector<PackageCheck>& packages) {
     else if (failed.empty())
         text += L"\r\n文件夹里没有本程序写入的UI数据包。";
     if (!different.empty())
-        text += L"\r\n以下文件与本程序的UI数据包不同，不是本程序写入的，已保留：" + different + L"。";
+        text +=
+            L"\r\n以下文件与本程序的UI数据包不同，不是本程序写入的，已保留：" + different + L"。";
     if (!failed.empty()) text += L"\r\n以下文件没能删除，请关闭游戏客户端后重试：";
     for (const PackageCheck& package : packages) {
         if (package.result != PackageCheck::Result::Failed) continue;
@@ -96,8 +101,8 @@ std::wstring RestoreMessage(const std::wstring& folder, const RestoreOutcome& ou
 }
 
 std::wstring RestoreReadFailureMessage(const std::wstring& path, unsigned long systemError) {
-    return L"无法读取文件“" + path + L"”：" + FailureReason(FileAction::Read, systemError) + L"\r\n" +
-           kNothingChanged;
+    return L"无法读取文件“" + path + L"”：" + FailureReason(FileAction::Read, systemError) +
+           L"\r\n" + kNothingChanged;
 }
 
 }  // namespace quorvel

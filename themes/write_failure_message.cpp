@@ -47,9 +47,12 @@ const wchar_t* Reason(FileAction action, WriteFailure failure) {
             break;
     }
     switch (action) {
-        case FileAction::Read: return L"读取失败";
-        case FileAction::Delete: return L"删除失败";
-        case FileAction::Write: break;
+        case FileAction::Read:
+            return L"读取失败";
+        case FileAction::Delete:
+            return L"删除失败";
+        case FileAction::Write:
+            break;
     }
     return L"写入失败";
 }
@@ -59,7 +62,8 @@ const wchar_t* Reason(FileAction action, WriteFailure failure) {
 std::wstring FailureReason(FileAction action, unsigned long systemError) {
     const WriteFailure failure = ClassifyWriteError(systemError);
     if (failure != WriteFailure::Other) return Reason(action, failure);
-    return std::wstring(Reason(action, failure)) + L"（错误代码 " + std::to_wstring(systemError) + L"）。";
+    return std::wstring(Reason(action, failure)) + L"（错误代码 " + std::to_wstring(systemError) +
+           L"）。";
 }
 
 const wchar_t* const kChooseFolderMessage = L"请先点击“浏览”选择游戏目录。";
@@ -100,7 +104,8 @@ std::wstring WriteFailureMessage(const std::wstring& path, unsigned long systemE
 
 std::wstring BackupFailureMessage(const std::wstring& listPath, const std::wstring& backupPath,
                                   unsigned long systemError) {
-    return L"无法把原有的“" + listPath + L"”备份为“" + backupPath + L"”：" + FailureReason(FileAction::Write, systemError) +
+    return L"无法把原有的“" + listPath + L"”备份为“" + backupPath + L"”：" +
+           FailureReason(FileAction::Write, systemError) +
            L"为保护您原有的列表，本次没有写入新的列表。";
 }
 

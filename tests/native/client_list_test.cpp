@@ -11,13 +11,17 @@
 namespace quorvel {
 namespace {
 
-std::string_view NoPackage(int) { return {}; }
+std::string_view NoPackage(int) {
+    return {};
+}
 
 const ThemeList& Themes() {
     static const ThemeList themes = MakeThemeCatalog(NoPackage);
     return themes;
 }
-std::string Ours(int number) { return std::string(Themes()[number - 1].clientZipsText); }
+std::string Ours(int number) {
+    return std::string(Themes()[number - 1].clientZipsText);
+}
 
 // Lists of the kinds a game folder meets.
 const std::string kClientV1 = "Aatrox.zip\r\nCharacters.zip\r\nDatas.zip\r\nPatchData.zip";
@@ -46,7 +50,8 @@ TEST(ClientList, TellsOurListsFromTheClientsAndFromNoListAtAll) {
         {Ours(4) + "\r\n", ListKind::Client, "one of ours with a line break added"},
         {WithoutLine19(Ours(4)), ListKind::Client, "ours without the theme's line"},
         {"Aatrox.zip\nDatas.zip\n", ListKind::Client, "LF line breaks"},
-        {"# 我的补丁\r\nMyMod.ZIP  \r\n\r\n", ListKind::Client, "a comment, upper case, spaces, blank line"},
+        {"# 我的补丁\r\nMyMod.ZIP  \r\n\r\n", ListKind::Client,
+         "a comment, upper case, spaces, blank line"},
         {"\xce\xd2\xb5\xc4.zip", ListKind::Client, "a name in code page 936"},
         {kEmpty, ListKind::Foreign, "an empty file"},
         {kZeroed, ListKind::Foreign, "NUL bytes"},
@@ -83,7 +88,8 @@ TEST(ClientList, TheBackupTakesTheNewestListThisProgramDidNotWrite) {
         {&kClientV1, &kClientV1, BackupStep::Keep, "the same list"},
         {&kClientV2, &kClientV1, BackupStep::Replace, "a client update"},
         {&kClientV1, &ours3, BackupStep::Replace, "a backup that holds one of ours"},
-        {&kEmpty, nullptr, BackupStep::Replace, "a damaged list is kept when there is nothing else"},
+        {&kEmpty, nullptr, BackupStep::Replace,
+         "a damaged list is kept when there is nothing else"},
         {&kZeroed, &kClientV1, BackupStep::Keep, "a damaged list never replaces a real one"},
         {&kZeroed, &kEmpty, BackupStep::Replace, "a damaged list replaces another damaged one"},
     };
@@ -127,9 +133,9 @@ struct Folder {
         list = Ours(theme);
     }
     RestoreStep Restore() {
-        const RestoreStep step =
-            DecideRestore(list ? std::optional<std::string_view>(*list) : std::nullopt,
-                          backup ? std::optional<std::string_view>(*backup) : std::nullopt, Themes());
+        const RestoreStep step = DecideRestore(
+            list ? std::optional<std::string_view>(*list) : std::nullopt,
+            backup ? std::optional<std::string_view>(*backup) : std::nullopt, Themes());
         if (step == RestoreStep::WriteBackup) list = backup;
         return step;
     }
@@ -215,8 +221,10 @@ TEST(RestoreMessage, SaysWhatWasRestoredRemovedKeptAndWhatFailed) {
         {"_ZS2UI.zip", R::Failed, FileAction::Read, 5},
     };
     std::wstring text = RestoreMessage(folder, outcome);
-    EXPECT_NE(text.find(L"已从备份 ClientZips.txt.bak 恢复原来的 ClientZips.txt"), std::wstring::npos);
-    EXPECT_NE(text.find(L"已删除本程序写入的UI数据包：_JDDTB2.zip、_ZQUI.zip。"), std::wstring::npos);
+    EXPECT_NE(text.find(L"已从备份 ClientZips.txt.bak 恢复原来的 ClientZips.txt"),
+              std::wstring::npos);
+    EXPECT_NE(text.find(L"已删除本程序写入的UI数据包：_JDDTB2.zip、_ZQUI.zip。"),
+              std::wstring::npos);
     EXPECT_NE(text.find(L"已保留：_MNUI.zip"), std::wstring::npos);
     EXPECT_NE(text.find(L"_ZQ2UI.zip：无法删除，文件正被其他程序使用"), std::wstring::npos);
     EXPECT_NE(text.find(L"_ZS2UI.zip：无法读取，没有读取权限"), std::wstring::npos);

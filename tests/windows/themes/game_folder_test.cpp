@@ -1,9 +1,8 @@
 // The hint line "标签1" about the folder chosen with "浏览": a red warning
 // for a folder without a ClientZips.txt, the theme applied there, and a
 // hint that comes back after the pointer has shown the Browse example.
-#include "install_fixture.h"
-
 #include "app/window_handlers.h"
+#include "install_fixture.h"
 
 namespace quorvel::testing {
 namespace {
@@ -48,7 +47,8 @@ TEST_F(InstallTest, TheWarningComesBackWhenThePointerLeavesTheBrowseButton) {
     Browse(folder);
     const std::wstring warning = HintText();
     ASSERT_NE(warning.find(L"不是游戏目录"), std::wstring::npos);
-    for (Control clears : {Control::MainWindow, Control::GroupBox1, Control::EditBox1, Control::Label1}) {
+    for (Control clears :
+         {Control::MainWindow, Control::GroupBox1, Control::EditBox1, Control::Label1}) {
         MoveOver(Control::BrowseButton);
         ASSERT_EQ(HintText(), kBrowseHint);
         MoveOver(clears);

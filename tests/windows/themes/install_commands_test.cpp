@@ -1,10 +1,10 @@
 // The load and apply commands: which files they write, what they say, the
 // backup of the list they replace, the question before writing into a
 // folder without a ClientZips.txt, and the folder they remember.
-#include "install_fixture.h"
+#include "themes/install_commands.h"
 
 #include "app/window_handlers.h"
-#include "themes/install_commands.h"
+#include "install_fixture.h"
 
 namespace quorvel::testing {
 namespace {
@@ -243,7 +243,8 @@ TEST_F(InstallTest, TheBackupHoldsTheNewestListThisProgramDidNotWrite) {
     ASSERT_EQ(Run(kApplyLink).size(), 1u);
     EXPECT_TRUE(Holds(BackupPath(), updated));
     EXPECT_TRUE(Holds(ListPath(), ThemeByNumber(2).clientZipsText));
-    EXPECT_EQ(Listing(folder), (std::vector<std::wstring>{L"ClientZips.txt", L"ClientZips.txt.bak"}))
+    EXPECT_EQ(Listing(folder),
+              (std::vector<std::wstring>{L"ClientZips.txt", L"ClientZips.txt.bak"}))
         << "a backup write left something behind";
 }
 

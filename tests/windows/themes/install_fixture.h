@@ -19,12 +19,13 @@
 
 namespace quorvel::testing {
 
-
 inline const std::wstring kLoaded = L"加载UI成功";
 inline const std::wstring kApplied = L"应用成功！祝您游戏愉快！";
 inline const std::wstring kDefaultTitle = L"信息：";
 
-inline std::wstring Widen(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+inline std::wstring Widen(std::string_view ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
 
 inline std::optional<std::string> ReadBytes(const std::wstring& path) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
@@ -34,7 +35,8 @@ inline std::optional<std::string> ReadBytes(const std::wstring& path) {
     std::string bytes;
     char buffer[1 << 16];
     DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        bytes.append(buffer, read);
     CloseHandle(file);
     return bytes;
 }
@@ -56,12 +58,15 @@ inline bool WriteFileBytes(const std::wstring& path, std::string_view bytes) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
+    const bool ok =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size();
     return CloseHandle(file) && ok;
 }
 
-inline bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+inline bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // Names in `folder`, sorted, without "." and "..".
 inline std::vector<std::wstring> Listing(const std::wstring& folder) {
@@ -108,10 +113,10 @@ struct Shown {
 };
 
 class RecordingRuntime : public Win32Runtime {
-public:
+  public:
     void ShowMessage(const std::wstring& text, int buttons, const std::wstring& title) override {
-        messages.push_back({text, buttons, title,
-                            watched.empty() ? std::nullopt : ReadBytes(watched)});
+        messages.push_back(
+            {text, buttons, title, watched.empty() ? std::nullopt : ReadBytes(watched)});
     }
     // Answers Yes unless told otherwise; `realQuestion` shows the real box.
     bool AskYesNo(const std::wstring& text, const std::wstring& title) override {
@@ -133,7 +138,8 @@ inline std::optional<std::wstring> RegistryGameFolder() {
     DWORD type = 0;
     DWORD size = 0;
     if (RegGetValueW(HKEY_CURRENT_USER, kUserSettingsKey, kGameFolderValue, RRF_RT_ANY, &type,
-                     nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
+                     nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
         return std::nullopt;
     std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
     size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
@@ -146,11 +152,11 @@ inline std::optional<std::wstring> RegistryGameFolder() {
 
 // Puts the registry as a test found it: the value, and the key itself.
 class RegistryGuard {
-public:
+  public:
     RegistryGuard() {
         HKEY key = nullptr;
-        keyExisted_ = RegOpenKeyExW(HKEY_CURRENT_USER, kUserSettingsKey, 0, KEY_READ, &key) ==
-                      ERROR_SUCCESS;
+        keyExisted_ =
+            RegOpenKeyExW(HKEY_CURRENT_USER, kUserSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
         if (key) RegCloseKey(key);
         value_ = RegistryGameFolder();
     }
@@ -158,21 +164,22 @@ public:
     void Restore() {
         if (value_) {
             RegSetKeyValueW(HKEY_CURRENT_USER, kUserSettingsKey, kGameFolderValue, REG_SZ,
-                            value_->c_str(), static_cast<DWORD>((value_->size() + 1) * sizeof(wchar_t)));
+                            value_->c_str(),
+                            static_cast<DWORD>((value_->size() + 1) * sizeof(wchar_t)));
         } else {
             RegDeleteKeyValueW(HKEY_CURRENT_USER, kUserSettingsKey, kGameFolderValue);
             if (!keyExisted_) RegDeleteKeyW(HKEY_CURRENT_USER, kUserSettingsKey);
         }
     }
 
-private:
+  private:
     bool keyExisted_ = false;
     std::optional<std::wstring> value_;
 };
 
 // The real main window with the recorder installed, and a fresh folder.
 class InstallTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Each test starts with no remembered folder.
         RegDeleteKeyValueW(HKEY_CURRENT_USER, kUserSettingsKey, kGameFolderValue);
@@ -228,8 +235,12 @@ protected:
         runtime.pickerAnswer = chosen;
         SendMessageW(ControlWindow(Control::BrowseButton), BM_CLICK, 0, 0);
     }
-    std::wstring HintText() { return std::get<std::wstring>(runtime.ReadProperty(Control::Label1, Property::Caption)); }
-    Color HintColor() { return std::get<Color>(runtime.ReadProperty(Control::Label1, Property::TextColor)); }
+    std::wstring HintText() {
+        return std::get<std::wstring>(runtime.ReadProperty(Control::Label1, Property::Caption));
+    }
+    Color HintColor() {
+        return std::get<Color>(runtime.ReadProperty(Control::Label1, Property::TextColor));
+    }
     void MoveOver(Control control) {
         SendMessageW(ControlWindow(control), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
     }

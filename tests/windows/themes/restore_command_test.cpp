@@ -1,15 +1,15 @@
 // "恢复原版": the backup goes back over ClientZips.txt and the packages this
 // program wrote leave the game folder, with real files; every outcome is
 // told. (The command is run as the system menu entry runs it.)
-#include "install_fixture.h"
-
 #include "themes/restore_command.h"
+
+#include "install_fixture.h"
 
 namespace quorvel::testing {
 namespace {
 
 class RestoreTest : public InstallTest {
-protected:
+  protected:
     // The user's folder after loading and applying themes 4 and then 6,
     // with a file of the user's under the name of theme 5's package.
     void InstallTwoThemes() {
@@ -44,7 +44,8 @@ protected:
 TEST_F(RestoreTest, GivesBackTheClientsListAndRemovesOnlyOurPackages) {
     InstallTwoThemes();
     const std::wstring text = Restore();
-    EXPECT_TRUE(Says(text, L"已从备份 ClientZips.txt.bak 恢复原来的 ClientZips.txt。")) << text.size();
+    EXPECT_TRUE(Says(text, L"已从备份 ClientZips.txt.bak 恢复原来的 ClientZips.txt。"))
+        << text.size();
     EXPECT_TRUE(Says(text, L"已删除本程序写入的UI数据包：_MNUI.zip、_ZQUI.zip。"));
     EXPECT_TRUE(Says(text, L"已保留：_ZS2UI.zip"));
     EXPECT_TRUE(Holds(ListPath(), kClientList));
@@ -122,12 +123,13 @@ TEST_F(RestoreTest, PartialFailuresAreNamedAndAFailedListTouchesNoPackage) {
     EXPECT_TRUE(Holds(PackagePath(4), ThemeByNumber(4).package));
 
     // One package is held open by another program: the rest goes, it is named.
-    held = CreateFileW(PackagePath(6).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    held = CreateFileW(PackagePath(6).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     text = Restore();
     CloseHandle(held);
-    EXPECT_TRUE(Says(text, L"已从备份 ClientZips.txt.bak 恢复原来的 ClientZips.txt")) << text.size();
+    EXPECT_TRUE(Says(text, L"已从备份 ClientZips.txt.bak 恢复原来的 ClientZips.txt"))
+        << text.size();
     EXPECT_TRUE(Says(text, L"已删除本程序写入的UI数据包：_MNUI.zip。"));
     EXPECT_TRUE(Says(text, L"_ZQUI.zip：无法删除，文件正被其他程序使用"));
     EXPECT_TRUE(Holds(ListPath(), kClientList));
@@ -142,7 +144,8 @@ TEST_F(RestoreTest, ABackupThatCannotBeReadChangesNothing) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const std::wstring text = Restore();
     CloseHandle(held);
-    EXPECT_TRUE(Says(text, L"无法读取文件“" + BackupPath() + L"”：文件正被其他程序使用")) << text.size();
+    EXPECT_TRUE(Says(text, L"无法读取文件“" + BackupPath() + L"”：文件正被其他程序使用"))
+        << text.size();
     EXPECT_TRUE(Says(text, L"未做任何更改"));
     EXPECT_TRUE(Holds(ListPath(), ThemeByNumber(6).clientZipsText));
     EXPECT_TRUE(Holds(PackagePath(6), ThemeByNumber(6).package));
