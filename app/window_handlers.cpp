@@ -1,6 +1,9 @@
 #include "app/window_handlers.h"
 
+#include "platform/file_io.h"
+#include "platform/user_settings.h"
 #include "platform/window_runtime.h"
+#include "themes/game_folder.h"
 
 namespace quorvel {
 
@@ -23,13 +26,31 @@ void ShowBrowseHint() {
     Runtime().WriteProperty(Control::Label1, Property::TextColor, kHintColor);
 }
 
-void ClearHint() { Runtime().WriteProperty(Control::Label1, Property::Caption, std::wstring()); }
+void ClearHint() {
+    // Over the Browse button the line shows the example; elsewhere it
+    // keeps saying what the chosen folder holds, so the warning about a
+    // wrong folder is not lost on the next move of the pointer.
+    if (ShowLastFolderCheck()) return;
+    Runtime().WriteProperty(Control::Label1, Property::Caption, std::wstring());
+}
 
 void PickGameDirectory() {
     // Whatever the picker gives, also an empty text after a cancel, replaces
     // the box's text: the box only ever holds what the picker last returned.
     std::wstring folder = Runtime().BrowseForFolder(kFolderPickerPrompt);
     Runtime().WriteProperty(Control::EditBox1, Property::Text, folder);
+    ShowGameFolderHint(folder);
+}
+
+void ShowGameFolderHint(const std::wstring& folder) {
+    ShowFolderCheck(folder);
+}
+
+void RestoreRememberedFolder() {
+    const std::wstring folder = RememberedGameFolder();
+    if (folder.empty() || !IsFolder(folder)) return;
+    Runtime().WriteProperty(Control::EditBox1, Property::Text, folder);
+    ShowGameFolderHint(folder);
 }
 
 void ShowInstructions() {
