@@ -3,8 +3,8 @@
 #include <commctrl.h>
 
 #include "app/picture_box.h"
-#include "app/resource_ids.h"
-#include "app/win32_runtime.h"
+#include "platform/resource_ids.h"
+#include "platform/win32_runtime.h"
 #include "app/window_handlers.h"
 #include "preview/theme_preview.h"
 #include "themes/install_commands.h"
@@ -293,11 +293,70 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             for (HWND& control : g_state.controls) control = nullptr;
             g_state.window = nullptr;
             g_state.hoveredLink = Control::Count;
+            SetWindowHost(nullptr);
             PostQuitMessage(0);
             return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
+
+// The runtime reaches the controls through the main window while it exists.
+class MainWindowHost final : public WindowHost {
+public:
+    PropertyValue ReadProperty(Control control, Property property) override {
+        HWND window = ControlWindow(control);
+        switch (property) {
+            case Property::Selected:
+                return window && SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            case Property::Text:
+            case Property::Caption:
+                return window ? WindowText(window) : std::wstring();
+            case Property::TextColor:
+                return window ? ControlTextColor(control) : Color{};
+            case Property::Picture:
+                return PictureBoxImage(window);
+        }
+        return false;
+    }
+
+    void WriteProperty(Control control, Property property, const PropertyValue& value) override {
+        HWND window = ControlWindow(control);
+        if (!window) return;  // the window is gone: nothing of it is touched
+        switch (property) {
+            case Property::Selected:
+                if (const bool* selected = std::get_if<bool>(&value))
+                    SendMessageW(window, BM_SETCHECK, *selected ? BST_CHECKED : BST_UNCHECKED, 0);
+                break;
+            case Property::Text:
+            case Property::Caption:
+                if (const std::wstring* text = std::get_if<std::wstring>(&value))
+                    SetWindowTextW(window, text->c_str());
+                break;
+            case Property::TextColor:
+                if (const Color* color = std::get_if<Color>(&value))
+                    SetControlTextColor(control, *color);
+                break;
+            case Property::Picture:
+                if (const std::string* bytes = std::get_if<std::string>(&value))
+                    SetPictureBoxImage(window, *bytes);
+                break;
+        }
+    }
+
+    bool TranslateKeyboard(MSG& message) override {
+        return g_state.window && IsDialogMessageW(g_state.window, &message);
+    }
+
+private:
+    static std::wstring WindowText(HWND window) {
+        const int length = GetWindowTextLengthW(window);
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        const int copied = GetWindowTextW(window, text.data(), length + 1);
+        text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
+        return text;
+    }
+};
+MainWindowHost g_host;
 
 }  // namespace
 
@@ -332,6 +391,7 @@ HWND CreateMainWindow(HINSTANCE instance) {
                                   nullptr, instance, nullptr);
     if (!window) return nullptr;
     g_state.window = window;
+    SetWindowHost(&g_host);
     if (!CreateControls(window, instance)) {
         DestroyWindow(window);
         // Leave no quit request behind for a caller that goes on.
@@ -354,10 +414,6 @@ void RaiseEvent(Control control, Event event) {
         if (binding.control == control && binding.event == event) binding.handler();
 }
 
-bool TranslateMainWindowMessage(MSG& message) {
-    return g_state.window && IsDialogMessageW(g_state.window, &message);
-}
-
 Color ControlTextColor(Control control) {
     if (control == Control::Count) return Color{};
     return Color{static_cast<std::uint32_t>(g_state.textColors[Index(control)])};
@@ -367,6 +423,28 @@ void SetControlTextColor(Control control, Color color) {
     if (control == Control::Count) return;
     g_state.textColors[Index(control)] = static_cast<COLORREF>(color.bgr);
     if (HWND window = ControlWindow(control)) InvalidateRect(window, nullptr, TRUE);
+}
+
+HWND LoadStartWindow() {
+    HWND window = CreateMainWindow(GetModuleHandleW(nullptr));
+    if (!window) return nullptr;
+    // The created event runs to its end while the window is still hidden.
+    RaiseEvent(Control::MainWindow, Event::Created);
+    if (!IsWindow(window)) return nullptr;
+
+    RECT frame;
+    GetWindowRect(window, &frame);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int x = work.left + ((work.right - work.left) - width) / 2;
+    const int y = work.top + ((work.bottom - work.top) - height) / 2;
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    SetFocus(ControlWindow(Control::Radio1));
+    return window;
 }
 
 }  // namespace quorvel

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "app/controls.h"
-#include "app/window_runtime.h"
+#include "platform/controls.h"
+#include "platform/window_runtime.h"
 
 namespace quorvel {
 
@@ -20,9 +20,13 @@ HWND MainWindow();
 // Runs the handler bound to `event` of `control`, if there is one.
 void RaiseEvent(Control control, Event event);
 
-// Handles keyboard navigation (Tab, Esc) for the main window; true when the
-// message was consumed.
-bool TranslateMainWindowMessage(MSG& message);
+// The window handle of a control of the main window; nullptr when the
+// window has not been created or is gone.
+HWND ControlWindow(Control control);
+
+// Creates the main window hidden with its controls, raises the created
+// event, then shows the window centred. Returns the window, or nullptr.
+HWND LoadStartWindow();
 
 // The control's text colour (labels, radio buttons, hyperlinks, group box).
 Color ControlTextColor(Control control);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "preview/gdiplus_api.h"
+#include "platform/scoped_handles.h"
 
 namespace quorvel {
 
@@ -27,7 +27,7 @@ constexpr GUID kFrameDimensionTime = {
 constexpr PROPID kFrameDelayTag = 0x5100;
 
 struct Frame {
-    HBITMAP bitmap;
+    ScopedGdiObject bitmap;
     UINT delayMs;
 };
 
@@ -40,12 +40,6 @@ struct Picture {
     int width = 0;
     int height = 0;
 
-    Picture() = default;
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    ~Picture() {
-        for (Frame& frame : frames) DeleteObject(frame.bitmap);
-    }
 };
 
 // The formats the box shows: GIF, JPEG, BMP, ICO and CUR.
@@ -116,7 +110,7 @@ std::unique_ptr<Picture> DecodePicture(std::string_view bytes) {
                                                              background) != Gdiplus::Ok ||
             !bitmap)
             break;
-        picture->frames.push_back(Frame{bitmap, delays[i]});
+        picture->frames.push_back(Frame{ScopedGdiObject(bitmap), delays[i]});
     }
     if (picture->frames.empty()) return nullptr;
     return picture;
@@ -134,25 +128,22 @@ void ReplacePicture(HWND box, std::unique_ptr<Picture> picture) {
 }
 
 void Paint(HWND box) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(box, &paint);
+    ScopedPaint paint(box);
+    HDC dc = paint.dc();
     RECT client;
     GetClientRect(box, &client);
     Picture* picture = PictureOf(box);
     if (!picture) {
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     } else {
-        HDC source = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(source, picture->frames[picture->current].bitmap);
+        ScopedMemoryDC source(CreateCompatibleDC(dc));
+        SelectedObject frame(source.get(), picture->frames[picture->current].bitmap.get());
         SetStretchBltMode(dc, HALFTONE);
         SetBrushOrgEx(dc, 0, 0, nullptr);
         // Stretched over the whole box, proportions not kept.
-        StretchBlt(dc, 0, 0, client.right, client.bottom, source, 0, 0, picture->width,
+        StretchBlt(dc, 0, 0, client.right, client.bottom, source.get(), 0, 0, picture->width,
                    picture->height, SRCCOPY);
-        SelectObject(source, old);
-        DeleteDC(source);
     }
-    EndPaint(box, &paint);
 }
 
 LRESULT CALLBACK PictureBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,6 +1,6 @@
 #include "app/window_handlers.h"
 
-#include "app/window_runtime.h"
+#include "platform/window_runtime.h"
 
 namespace quorvel {
 

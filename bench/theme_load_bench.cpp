@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/win32_runtime.h"
+#include "platform/win32_runtime.h"
 #include "themes/install_commands.h"
 #include "themes/theme_catalog.h"
 

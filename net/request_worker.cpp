@@ -22,11 +22,6 @@ static_assert(kFlagIgnoreRedirectToHttps == INTERNET_FLAG_IGNORE_REDIRECT_TO_HTT
 
 namespace {
 
-struct CloseInternetHandle {
-    void operator()(void* handle) const { InternetCloseHandle(handle); }
-};
-using InternetHandle = std::unique_ptr<void, CloseInternetHandle>;
-
 bool SeekToStart(IStream* stream) {
     LARGE_INTEGER zero{};
     return SUCCEEDED(stream->Seek(zero, STREAM_SEEK_SET, nullptr));
@@ -84,11 +79,11 @@ bool Abandoned(const std::atomic<bool>* abandoned) {
 }  // namespace
 
 StreamPtr CreateMemoryStream() {
-    IStream* stream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) || !stream) {
+    StreamPtr stream;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf()))) {
         return nullptr;
     }
-    return StreamPtr(stream);
+    return stream;
 }
 
 bool WriteRecord(IStream* stream, const RequestRecord& record) {
@@ -146,9 +141,9 @@ bool RunRequestExchange(IStream* stream, const std::atomic<bool>* abandoned) {
     const RequestPlan plan = PlanRequest(record);
     record.Slot(1).clear();
 
-    InternetHandle session;
-    InternetHandle connection;
-    InternetHandle request;
+    ScopedInternetHandle session;
+    ScopedInternetHandle connection;
+    ScopedInternetHandle request;
     const auto failureEnding = [&] {
         request.reset();
         connection.reset();

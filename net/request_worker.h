@@ -10,13 +10,11 @@
 #include <memory>
 
 #include "net/request_record.h"
+#include "platform/scoped_handles.h"
 
 namespace quorvel {
 
-struct ReleaseComObject {
-    void operator()(IUnknown* object) const { object->Release(); }
-};
-using StreamPtr = std::unique_ptr<IStream, ReleaseComObject>;
+using StreamPtr = ComPtr<IStream>;
 
 // A growable memory stream (CreateStreamOnHGlobal); null when out of memory.
 StreamPtr CreateMemoryStream();
@@ -48,7 +46,7 @@ public:
         }
     }
 
-    IStream* Stream() const { return stream_.get(); }
+    IStream* Stream() const { return stream_.Get(); }
 
     // Set by the caller when it stops waiting; the worker then ends early.
     std::atomic<bool> abandoned{false};

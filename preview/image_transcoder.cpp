@@ -7,14 +7,14 @@
 #include <objidl.h>
 #include <wrl/client.h>
 
-#include "preview/gdiplus_api.h"  // the GDI+ flat API and owners for its objects
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "app/file_handle.h"
+#include "platform/scoped_handles.h"
 #include "net/text_helpers.h"
+#include "platform/code_pages.h"
+#include "platform/file_io.h"
 #include "preview/color_quantizer.h"
 #include "preview/image_probe.h"
 
@@ -23,8 +23,6 @@ namespace {
 
 namespace gp = Gdiplus;
 namespace flat = Gdiplus::DllExports;
-
-constexpr UINT kCodePageGbk = 936;
 
 // Class identifiers of GDI+'s built-in encoders, by format code.
 const char* EncoderClassId(int format) {
@@ -45,89 +43,15 @@ std::wstring WideFromUtf16Bytes(const std::string& bytes) {
     return wide;
 }
 
-// Owns a global memory block until a stream takes it over.
-class GlobalBlock {
-public:
-    explicit GlobalBlock(HGLOBAL block) : block_(block) {}
-    ~GlobalBlock() {
-        if (block_) GlobalFree(block_);
-    }
-    GlobalBlock(const GlobalBlock&) = delete;
-    GlobalBlock& operator=(const GlobalBlock&) = delete;
-    HGLOBAL get() const { return block_; }
-    HGLOBAL release() {
-        HGLOBAL block = block_;
-        block_ = nullptr;
-        return block;
-    }
-
-private:
-    HGLOBAL block_;
-};
-
-// Holds a lock on a global memory block.
-class GlobalLockGuard {
-public:
-    GlobalLockGuard() = default;
-    ~GlobalLockGuard() { reset(); }
-    GlobalLockGuard(const GlobalLockGuard&) = delete;
-    GlobalLockGuard& operator=(const GlobalLockGuard&) = delete;
-    void* lock(HGLOBAL block) {
-        reset();
-        if (block == nullptr) return nullptr;
-        block_ = block;
-        address_ = GlobalLock(block);
-        return address_;
-    }
-    void reset() {
-        if (address_) GlobalUnlock(block_);
-        address_ = nullptr;
-        block_ = nullptr;
-    }
-
-private:
-    HGLOBAL block_ = nullptr;
-    void* address_ = nullptr;
-};
-
-// Holds GdipBitmapLockBits until destroyed.
-class BitmapBitsLock {
-public:
-    BitmapBitsLock(gp::GpBitmap* bitmap, UINT width, UINT height, gp::PixelFormat format)
-        : bitmap_(bitmap) {
-        gp::GpRect rect(0, 0, static_cast<INT>(width), static_cast<INT>(height));
-        locked_ = flat::GdipBitmapLockBits(bitmap, &rect, gp::ImageLockModeRead, format, &data_) ==
-                  gp::Ok;
-    }
-    ~BitmapBitsLock() {
-        if (locked_) flat::GdipBitmapUnlockBits(bitmap_, &data_);
-    }
-    BitmapBitsLock(const BitmapBitsLock&) = delete;
-    BitmapBitsLock& operator=(const BitmapBitsLock&) = delete;
-    bool locked() const { return locked_; }
-    const gp::BitmapData& data() const { return data_; }
-
-private:
-    gp::GpBitmap* bitmap_;
-    gp::BitmapData data_{};
-    bool locked_ = false;
-};
-
 // Creates or truncates the file named by the code page 936 text `name` and
 // writes `bytes` into it. Failures are not reported.
 void WriteWholeFile(std::string_view name, const std::string& bytes) {
     const std::wstring wideName = WideFromUtf16Bytes(GbkToUtf16(name));
     if (wideName.empty()) return;
-    FileHandle file(CreateFileW(wideName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    ScopedHandle file(CreateFileW(wideName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return;
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 30));
-        DWORD done = 0;
-        if (!WriteFile(file.get(), bytes.data() + written, chunk, &done, nullptr) || done == 0) return;
-        written += done;
-    }
+    WriteAllToFile(file.get(), bytes);
 }
 
 // Builds, from `source`, the 8-bit palette bitmap that the GIF encoder is
@@ -176,18 +100,16 @@ bool MakePaletteBitmap(gp::GpBitmap* source, UINT width, UINT height,
 }  // namespace
 
 std::string GbkToUtf16(std::string_view text, bool dropTerminator) {
-    const std::string narrow(AsText(text));
+    const std::string_view narrow = AsText(text);
     if (narrow.empty()) return {};
-    const int units = MultiByteToWideChar(kCodePageGbk, 0, narrow.c_str(), -1, nullptr, 0);
-    if (units <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(kCodePageGbk, 0, narrow.c_str(), -1, &wide[0], units);
+    std::wstring wide = ToWide(kCodePageGbk, narrow);
+    if (wide.empty()) return {};
+    if (!dropTerminator) wide.push_back(L'\0');
     std::string bytes(wide.size() * 2, '\0');
     for (std::size_t i = 0; i < wide.size(); ++i) {  // little-endian whatever the host
         bytes[2 * i] = static_cast<char>(wide[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<char>((wide[i] >> 8) & 0xFF);
     }
-    if (dropTerminator) bytes.resize(bytes.size() - 2);
     return bytes;
 }
 
@@ -223,21 +145,21 @@ bool TranscodeImage(std::string_view image, int format, std::string_view targetF
     CLSID encoder{};
     if (FAILED(CLSIDFromString(WideFromUtf16Bytes(classIdText).c_str(), &encoder))) return false;
 
-    // Declared in the reverse order of their release: the lock on the
-    // output block, the images, GDI+, then the input and output streams.
+    // Declared in the reverse order of their release: the images, GDI+,
+    // then the input and output streams.
     Microsoft::WRL::ComPtr<IStream> outputStream;
     Microsoft::WRL::ComPtr<IStream> inputStream;
     GdiplusSession gdiplus;
     if (!gdiplus.ok()) return false;
 
     {
-        GlobalBlock inputBlock(GlobalAlloc(GMEM_FIXED, image.size()));
-        if (inputBlock.get() == nullptr) return false;  // nothing copied anywhere
-        GlobalLockGuard inputLock;
-        void* address = inputLock.lock(inputBlock.get());
-        if (address == nullptr) return false;
-        std::memcpy(address, image.data(), image.size());
-        inputLock.reset();
+        ScopedGlobal inputBlock(GlobalAlloc(GMEM_FIXED, image.size()));
+        if (!inputBlock) return false;  // nothing copied anywhere
+        {
+            GlobalLockScope inputLock(inputBlock.get());
+            if (inputLock.address() == nullptr) return false;
+            std::memcpy(inputLock.address(), image.data(), image.size());
+        }
         if (FAILED(CreateStreamOnHGlobal(inputBlock.get(), TRUE, inputStream.ReleaseAndGetAddressOf()))) return false;
         inputBlock.release();  // the stream frees it now
     }
@@ -245,7 +167,6 @@ bool TranscodeImage(std::string_view image, int format, std::string_view targetF
     std::vector<BYTE> indexedPixels;  // outlives the bitmap made over it
     GdipImage decoded;
     GdipImage indexed;
-    GlobalLockGuard outputLock;
 
     if (flat::GdipCreateBitmapFromStream(inputStream.Get(), decoded.putBitmap()) != gp::Ok ||
         !decoded) {
@@ -269,7 +190,8 @@ bool TranscodeImage(std::string_view image, int format, std::string_view targetF
     }
     HGLOBAL outputBlock = nullptr;
     if (FAILED(GetHGlobalFromStream(outputStream.Get(), &outputBlock))) return false;
-    const void* encoded = outputLock.lock(outputBlock);
+    GlobalLockScope outputLock(outputBlock);
+    const void* encoded = outputLock.address();
     if (encoded == nullptr) return false;  // nothing was encoded
     // The block may be larger than what the stream holds; the stream's own
     // size is the length of the picture.

@@ -1,6 +1,6 @@
 #include "preview/theme_preview.h"
 
-#include "app/window_runtime.h"
+#include "platform/window_runtime.h"
 #include "net/web_request.h"
 #include "preview/image_transcoder.h"
 

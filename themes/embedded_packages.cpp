@@ -2,7 +2,7 @@
 // that holds this code, handed out in place.
 #include <windows.h>
 
-#include "app/resource_ids.h"
+#include "platform/resource_ids.h"
 #include "themes/theme_catalog.h"
 
 namespace quorvel {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/file_handle.h"
-#include "app/window_runtime.h"
+#include "platform/scoped_handles.h"
+#include "platform/window_runtime.h"
 #include "themes/theme_catalog.h"
 #include "themes/write_failure_message.h"
 
@@ -34,7 +34,7 @@ std::wstring PathInFolder(const std::wstring& folder, std::string_view fileName)
     return folder + L"\\" + std::wstring(fileName.begin(), fileName.end());
 }
 
-void Show(const std::wstring& text) { Runtime().ShowMessage(text, kMessageOkOnly); }
+void Show(const std::wstring& text) { Runtime().ShowMessage(text, kMessageOkOnly, kDefaultMessageTitle); }
 
 enum class ExistingList {
     Absent,      // nothing to keep
@@ -44,7 +44,7 @@ enum class ExistingList {
 };
 
 ExistingList LookAtList(const std::wstring& path, DWORD* error) {
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
@@ -102,7 +102,7 @@ unsigned long ExplainAccessDenied(const std::wstring& path, unsigned long error)
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return error;
-    FileHandle probe(CreateFileW(path.c_str(), DELETE,
+    ScopedHandle probe(CreateFileW(path.c_str(), DELETE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!probe.valid() && GetLastError() == ERROR_SHARING_VIOLATION) return ERROR_SHARING_VIOLATION;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "net/code_pages.h"
+#include "platform/code_pages.h"
 #include "net_test_support.h"
 
 namespace quorvel {

@@ -30,11 +30,11 @@ TEST(RequestWorker, AnswersInTheSameStream) {
     StreamPtr stream = CreateMemoryStream();
     ASSERT_TRUE(stream);
     const RequestRecord request = Request(ServerUrl("/redirect?to=/echo/x"), "no");
-    ASSERT_TRUE(WriteRecord(stream.get(), request));
-    ASSERT_TRUE(RunRequestExchange(stream.get()));
+    ASSERT_TRUE(WriteRecord(stream.Get(), request));
+    ASSERT_TRUE(RunRequestExchange(stream.Get()));
 
     RequestRecord answer;
-    ASSERT_TRUE(ReadRecord(stream.get(), &answer));
+    ASSERT_TRUE(ReadRecord(stream.Get(), &answer));
     // Redirects forbidden: the 302 itself is the answer.
     EXPECT_EQ(answer.Slot(1), "moved");
     EXPECT_EQ(answer.Slot(6).rfind("HTTP/1.1 302", 0), 0u) << answer.Slot(6);
@@ -47,10 +47,10 @@ TEST(RequestWorker, AnswersInTheSameStream) {
     EXPECT_EQ(stat.cbSize.QuadPart, EncodeRecord(answer).size());
 
     // With the flag the redirect is followed.
-    ASSERT_TRUE(WriteRecord(stream.get(), Request(ServerUrl("/redirect?to=/echo/x"),
+    ASSERT_TRUE(WriteRecord(stream.Get(), Request(ServerUrl("/redirect?to=/echo/x"),
                                                   std::string(kFollowRedirects))));
-    ASSERT_TRUE(RunRequestExchange(stream.get()));
-    ASSERT_TRUE(ReadRecord(stream.get(), &answer));
+    ASSERT_TRUE(RunRequestExchange(stream.Get()));
+    ASSERT_TRUE(ReadRecord(stream.Get(), &answer));
     EXPECT_EQ(answer.Slot(1).rfind("GET /echo/x HTTP/1.1\r\n", 0), 0u) << answer.Slot(1);
 }
 
@@ -60,7 +60,7 @@ TEST(RequestWorker, UnreadableRecordIsLeftAlone) {
     const std::string garbage = "\x10\0\0\0short";
     ULONG written = 0;
     ASSERT_EQ(stream->Write(garbage.data(), static_cast<ULONG>(garbage.size()), &written), S_OK);
-    EXPECT_FALSE(RunRequestExchange(stream.get()));
+    EXPECT_FALSE(RunRequestExchange(stream.Get()));
     STATSTG stat{};
     ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
     EXPECT_EQ(stat.cbSize.QuadPart, garbage.size());
@@ -70,8 +70,8 @@ TEST(RequestWorker, AbandonedWorkerEndsAloneAndWritesNothing) {
     StreamPtr stream = CreateMemoryStream();
     ASSERT_TRUE(stream);
     const RequestRecord request = Request(ServerUrl("/drip?n=40&ms=25"), "no");
-    ASSERT_TRUE(WriteRecord(stream.get(), request));
-    IStream* watched = stream.get();
+    ASSERT_TRUE(WriteRecord(stream.Get(), request));
+    IStream* watched = stream.Get();
     watched->AddRef();  // to look at the stream after both sides let go
 
     auto* job = new RequestJob(std::move(stream));

@@ -11,7 +11,7 @@
 #include <objbase.h>
 #include <objidl.h>
 
-#include "preview/gdiplus_api.h"  // the GDI+ flat API and owners for its objects
+#include "platform/scoped_handles.h"  // the GDI+ flat API and owners for its objects
 #include <psapi.h>
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/win32_runtime.h"
+#include "platform/win32_runtime.h"
 #include "themes/install_commands.h"
 #include "themes/theme_catalog.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/win32_runtime.h"
+#include "platform/win32_runtime.h"
 
 namespace quorvel::testing {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/win32_runtime.h"
+#include "platform/win32_runtime.h"
 
 namespace quorvel {
 namespace {
@@ -69,7 +69,7 @@ TEST(WriteBytesToFile, ReplacesALongerFileWithExactlyTheNewBytes) {
     TempFolder folder(L"longer");
     Win32Runtime runtime;
     const std::wstring target = folder.file(L"ClientZips.txt");
-    ASSERT_TRUE(runtime.WriteBytesToFile(target, std::string(5000, 'x')));
+    ASSERT_TRUE(runtime.WriteBytesToFile(target, std::string(5000, 'x'), nullptr));
     const std::string shorter("a\0b\r\nc", 6);
     unsigned long error = 12345;
     EXPECT_TRUE(runtime.WriteBytesToFile(target, shorter, &error));
@@ -77,7 +77,7 @@ TEST(WriteBytesToFile, ReplacesALongerFileWithExactlyTheNewBytes) {
     EXPECT_EQ(ReadFileBytes(target), shorter);
     EXPECT_EQ(folder.FileCount(), 1) << "a temporary file was left behind";
 
-    EXPECT_TRUE(runtime.WriteBytesToFile(target, ""));
+    EXPECT_TRUE(runtime.WriteBytesToFile(target, "", nullptr));
     EXPECT_EQ(ReadFileBytes(target), "");
 }
 
@@ -95,7 +95,7 @@ TEST(WriteBytesToFile, ReadOnlyTargetStaysAsItWas) {
     TempFolder folder(L"readonly");
     Win32Runtime runtime;
     const std::wstring target = folder.file(L"_JDDTB2.zip");
-    ASSERT_TRUE(runtime.WriteBytesToFile(target, "earlier"));
+    ASSERT_TRUE(runtime.WriteBytesToFile(target, "earlier", nullptr));
     ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
     unsigned long error = 0;
     EXPECT_FALSE(runtime.WriteBytesToFile(target, "new content", &error));
@@ -108,7 +108,7 @@ TEST(WriteBytesToFile, TargetHeldOpenByAnotherHandleStaysAsItWas) {
     TempFolder folder(L"locked");
     Win32Runtime runtime;
     const std::wstring target = folder.file(L"ClientZips.txt");
-    ASSERT_TRUE(runtime.WriteBytesToFile(target, "earlier"));
+    ASSERT_TRUE(runtime.WriteBytesToFile(target, "earlier", nullptr));
     HANDLE holder = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     unsigned long error = 0;
@@ -124,7 +124,7 @@ TEST(WriteBytesToFile, KeepsEveryCharacterOfAUnicodePath) {
     TempFolder folder(L"게임폴더 \U0001F3AE");
     Win32Runtime runtime;
     const std::wstring target = folder.file(L"_ZQUI.zip");
-    ASSERT_TRUE(runtime.WriteBytesToFile(target, "PK\x05\x06"));
+    ASSERT_TRUE(runtime.WriteBytesToFile(target, "PK\x05\x06", nullptr));
     EXPECT_EQ(ReadFileBytes(target), "PK\x05\x06");
     EXPECT_NE(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES);
 }

@@ -1,4 +1,4 @@
-#include "app/win32_runtime.h"
+#include "platform/win32_runtime.h"
 
 #include <objbase.h>
 #include <ole2.h>
@@ -8,44 +8,33 @@
 #include <string>
 #include <vector>
 
-#include "app/file_handle.h"
-#include "app/main_window.h"
-#include "app/picture_box.h"
+#include "platform/file_io.h"
+#include "platform/scoped_handles.h"
 
 namespace quorvel {
 namespace {
 
-struct PidlDeleter {
-    void operator()(ITEMIDLIST* pidl) const { CoTaskMemFree(pidl); }
-};
+WindowHost* g_host = nullptr;
 
-std::wstring WindowText(HWND window) {
-    const int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    const int copied = GetWindowTextW(window, text.data(), length + 1);
-    text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
-    return text;
+PropertyValue EmptyValueOf(Property property) {
+    switch (property) {
+        case Property::Selected: return false;
+        case Property::Text:
+        case Property::Caption: return std::wstring();
+        case Property::TextColor: return Color{};
+        case Property::Picture: return std::string();
+    }
+    return false;
 }
+
+// Lets the window with the keyboard focus handle its navigation keys.
+bool TranslateKeyboard(MSG& message) { return g_host && g_host->TranslateKeyboard(message); }
 
 // A name beside `path` for the new content while it is being written.
 std::wstring TemporaryNameBeside(const std::wstring& path) {
     static LONG counter = 0;
     return path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
            std::to_wstring(InterlockedIncrement(&counter)) + L".tmp";
-}
-
-bool WriteAll(HANDLE file, std::string_view bytes) {
-    constexpr size_t kChunk = 1u << 20;
-    while (!bytes.empty()) {
-        const DWORD request = static_cast<DWORD>(std::min(bytes.size(), kChunk));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), request, &written, nullptr) || written != request) {
-            if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
-            return false;
-        }
-        bytes.remove_prefix(written);
-    }
-    return true;
 }
 
 // Binds the folder picker's prompt and opens it on the folder in the box.
@@ -61,42 +50,11 @@ int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
 }  // namespace
 
 PropertyValue Win32Runtime::ReadProperty(Control control, Property property) {
-    HWND window = ControlWindow(control);
-    switch (property) {
-        case Property::Selected:
-            return window && SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
-        case Property::Text:
-        case Property::Caption:
-            return window ? WindowText(window) : std::wstring();
-        case Property::TextColor:
-            return window ? ControlTextColor(control) : Color{};
-        case Property::Picture:
-            return PictureBoxImage(window);
-    }
-    return false;
+    return g_host ? g_host->ReadProperty(control, property) : EmptyValueOf(property);
 }
 
 void Win32Runtime::WriteProperty(Control control, Property property, const PropertyValue& value) {
-    HWND window = ControlWindow(control);
-    if (!window) return;  // the window is gone: nothing of it is touched
-    switch (property) {
-        case Property::Selected:
-            if (const bool* selected = std::get_if<bool>(&value))
-                SendMessageW(window, BM_SETCHECK, *selected ? BST_CHECKED : BST_UNCHECKED, 0);
-            break;
-        case Property::Text:
-        case Property::Caption:
-            if (const std::wstring* text = std::get_if<std::wstring>(&value))
-                SetWindowTextW(window, text->c_str());
-            break;
-        case Property::TextColor:
-            if (const Color* color = std::get_if<Color>(&value)) SetControlTextColor(control, *color);
-            break;
-        case Property::Picture:
-            if (const std::string* bytes = std::get_if<std::string>(&value))
-                SetPictureBoxImage(window, *bytes);
-            break;
-    }
+    if (g_host) g_host->WriteProperty(control, property, value);
 }
 
 void Win32Runtime::ShowMessage(const std::wstring& text, int buttons, const std::wstring& title) {
@@ -113,7 +71,7 @@ std::wstring Win32Runtime::BrowseForFolder(const std::wstring& prompt) {
     info.ulFlags = BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
     info.lpfn = BrowseCallback;
     info.lParam = reinterpret_cast<LPARAM>(&current);
-    std::unique_ptr<ITEMIDLIST, PidlDeleter> chosen(SHBrowseForFolderW(&info));
+    ScopedPidl chosen(SHBrowseForFolderW(&info));
     if (!chosen) return std::wstring();
     // Long enough for any path the shell can give.
     std::vector<wchar_t> path(32768, L'\0');
@@ -140,11 +98,11 @@ bool Win32Runtime::WriteBytesToFile(const std::wstring& path, std::string_view b
     // only once it is complete, so that a failed write leaves an earlier
     // file exactly as it was.
     const std::wstring temporary = TemporaryNameBeside(path);
-    FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    ScopedHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return fail(GetLastError());
     DWORD error = ERROR_SUCCESS;
-    if (!WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get())) error = GetLastError();
+    if (!WriteAllToFile(file.get(), bytes) || !FlushFileBuffers(file.get())) error = GetLastError();
     if (!file.close() && error == ERROR_SUCCESS) error = GetLastError();
     if (error == ERROR_SUCCESS &&
         !MoveFileExW(temporary.c_str(), path.c_str(),
@@ -168,7 +126,7 @@ void Win32Runtime::ProcessEvents() {
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
-        if (!TranslateMainWindowMessage(message)) {
+        if (!TranslateKeyboard(message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
@@ -198,34 +156,14 @@ bool InitializeRuntime() {
 
 void ShutdownRuntime() { OleUninitialize(); }
 
-HWND LoadStartWindow() {
-    HWND window = CreateMainWindow(GetModuleHandleW(nullptr));
-    if (!window) return nullptr;
-    // The created event runs to its end while the window is still hidden.
-    RaiseEvent(Control::MainWindow, Event::Created);
-    if (!IsWindow(window)) return nullptr;
-
-    RECT frame;
-    GetWindowRect(window, &frame);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int x = work.left + ((work.right - work.left) - width) / 2;
-    const int y = work.top + ((work.bottom - work.top) - height) / 2;
-    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ShowWindow(window, SW_SHOWNORMAL);
-    UpdateWindow(window);
-    SetFocus(ControlWindow(Control::Radio1));
-    return window;
-}
+void SetWindowHost(WindowHost* host) { g_host = host; }
 
 int RunEventLoop() {
     MSG message;
     BOOL result;
     while ((result = GetMessageW(&message, nullptr, 0, 0)) != 0) {
         if (result == -1) return 1;
-        if (!TranslateMainWindowMessage(message)) {
+        if (!TranslateKeyboard(message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }

@@ -1,20 +1,20 @@
-#include "net/code_pages.h"
+#include "platform/code_pages.h"
 
 #include <windows.h>
 
 #include <climits>
 
-#include "net/text_helpers.h"
-
 namespace quorvel {
 namespace {
 
-constexpr UINT kCodePageGbk = 936;
-constexpr UINT kCodePageBig5 = 950;
 constexpr LCID kLocaleChinaSimplified = 0x0804;
 
-// Asks for the length first, then converts; empty on any failure.
-std::wstring ToWide(UINT codePage, std::string_view text) {
+// A byte block read as text: up to its first zero byte.
+std::string_view UpToFirstZero(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+}  // namespace
+
+std::wstring ToWide(unsigned codePage, std::string_view text) {
     if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) {
         return {};
     }
@@ -30,7 +30,7 @@ std::wstring ToWide(UINT codePage, std::string_view text) {
     return wide;
 }
 
-std::string FromWide(UINT codePage, std::wstring_view wide, const char* defaultChar) {
+std::string FromWide(unsigned codePage, std::wstring_view wide, const char* defaultChar) {
     if (wide.empty() || wide.size() > static_cast<std::size_t>(INT_MAX)) {
         return {};
     }
@@ -48,14 +48,12 @@ std::string FromWide(UINT codePage, std::wstring_view wide, const char* defaultC
     return bytes;
 }
 
-}  // namespace
-
 std::string Utf8ToGbk(std::string_view text) {
-    return FromWide(kCodePageGbk, ToWide(CP_UTF8, AsText(text)), nullptr);
+    return FromWide(kCodePageGbk, ToWide(CP_UTF8, UpToFirstZero(text)), nullptr);
 }
 
 std::string Big5ToGbkSimplified(std::string_view text) {
-    std::wstring wide = ToWide(kCodePageBig5, AsText(text));
+    std::wstring wide = ToWide(kCodePageBig5, UpToFirstZero(text));
     if (wide.empty()) {
         return {};
     }

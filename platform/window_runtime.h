@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/controls.h"
+#include "platform/controls.h"
 
 namespace quorvel {
 
@@ -31,6 +31,8 @@ using PropertyValue = std::variant<bool, std::wstring, Color, std::string>;
 
 // ShowMessage button code: an OK button only.
 constexpr int kMessageOkOnly = 0;
+// The title of a message box that has no title of its own.
+inline constexpr wchar_t kDefaultMessageTitle[] = L"信息：";
 
 class WindowRuntime {
 public:
@@ -42,19 +44,20 @@ public:
     // Takes effect at once. After the main window has closed it does nothing.
     virtual void WriteProperty(Control control, Property property, const PropertyValue& value) = 0;
 
-    // A task-modal message box without owner; title "信息：" when none is given.
+    // A task-modal message box without owner (kDefaultMessageTitle when the
+    // message has no title of its own).
     virtual void ShowMessage(const std::wstring& text, int buttons,
-                             const std::wstring& title = L"信息：") = 0;
+                             const std::wstring& title) = 0;
     // The shell's folder picker; the chosen folder's path, or empty when
     // cancelled or when the item has no file-system path.
     virtual std::wstring BrowseForFolder(const std::wstring& prompt) = 0;
     // Creates or replaces the file at `path` with exactly `bytes`. The new
     // content is written beside the target and moved over it only once
     // complete, so on failure an earlier file stays as it was and nothing
-    // is left behind. True only when every byte reached the file; on
-    // failure `systemError`, when given, receives the Windows error code.
+    // is left behind. True only when every byte reached the file;
+    // `systemError`, when not null, receives the Windows error code.
     virtual bool WriteBytesToFile(const std::wstring& path, std::string_view bytes,
-                                  unsigned long* systemError = nullptr) = 0;
+                                  unsigned long* systemError) = 0;
 
     // Dispatches every pending window event without waiting; a quit request
     // stays queued.

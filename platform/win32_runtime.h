@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "app/window_runtime.h"
+#include "platform/window_runtime.h"
 
 namespace quorvel {
 
@@ -12,12 +12,11 @@ class Win32Runtime : public WindowRuntime {
 public:
     PropertyValue ReadProperty(Control control, Property property) override;
     void WriteProperty(Control control, Property property, const PropertyValue& value) override;
-    // The defaults repeat those of WindowRuntime for calls through this type.
     void ShowMessage(const std::wstring& text, int buttons,
-                     const std::wstring& title = L"信息：") override;
+                     const std::wstring& title) override;
     std::wstring BrowseForFolder(const std::wstring& prompt) override;
     bool WriteBytesToFile(const std::wstring& path, std::string_view bytes,
-                          unsigned long* systemError = nullptr) override;
+                          unsigned long* systemError) override;
     void ProcessEvents() override;
     bool QuitPending() override;
 };
@@ -28,14 +27,22 @@ public:
 bool InitializeRuntime();
 void ShutdownRuntime();
 
-// Creates the main window hidden with its controls, raises the created
-// event, then shows the window centred. Returns the window, or nullptr.
-HWND LoadStartWindow();
 // Dispatches events until the main window is gone; returns the exit code.
 int RunEventLoop();
 
-// The window handle of a control of the main window; nullptr when the
-// window has not been created or is gone.
-HWND ControlWindow(Control control);
+// The window whose controls ReadProperty and WriteProperty address. The
+// main window installs itself while it exists; without one, reads give the
+// empty value of the property's type and writes do nothing.
+class WindowHost {
+public:
+    virtual PropertyValue ReadProperty(Control control, Property property) = 0;
+    virtual void WriteProperty(Control control, Property property, const PropertyValue& value) = 0;
+    // Keyboard navigation (Tab, Esc) of the window; true when `message` was consumed.
+    virtual bool TranslateKeyboard(MSG& message) = 0;
+
+protected:
+    ~WindowHost() = default;
+};
+void SetWindowHost(WindowHost* host);
 
 }  // namespace quorvel

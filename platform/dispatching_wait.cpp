@@ -1,0 +1,38 @@
+#include "platform/dispatching_wait.h"
+
+#include "platform/window_runtime.h"
+
+namespace quorvel {
+
+WaitOutcome WaitWhileDispatching(HANDLE object, std::int64_t limitMs) {
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        if (Runtime().QuitPending()) {
+            return WaitOutcome::QuitRequested;  // the window is gone: do not keep the process alive
+        }
+        const auto elapsed = static_cast<std::int64_t>(GetTickCount64() - start);
+        std::int64_t left = limitMs - elapsed;
+        if (left < 0) {
+            left = 0;
+        }
+        const DWORD timeout = left >= static_cast<std::int64_t>(INFINITE)
+                                  ? INFINITE - 1
+                                  : static_cast<DWORD>(left);
+        DWORD result = MsgWaitForMultipleObjects(1, &object, FALSE, timeout, QS_ALLEVENTS);
+        if (static_cast<std::int64_t>(GetTickCount64() - start) >= limitMs) {
+            result = WAIT_TIMEOUT;
+        }
+        Runtime().ProcessEvents();
+        if (result == WAIT_OBJECT_0) {
+            return WaitOutcome::Signalled;
+        }
+        if (result == WAIT_TIMEOUT) {
+            return WaitOutcome::TimedOut;
+        }
+        if (result == WAIT_FAILED) {
+            Sleep(1);  // never spin on a wait that cannot be made
+        }
+    }
+}
+
+}  // namespace quorvel
