@@ -46,9 +46,9 @@ struct Picture {
 // the probe accepts: GDI+ decodes every frame (and the box keeps a bitmap
 // of each) from sizes that the probe has checked.
 bool IsShownPicture(std::string_view bytes) {
-    const ImageHeader header = ProbeImageHeader(bytes);
-    if (header.problem != ImageProblem::kNone) return false;
-    switch (header.kind) {
+    ImageKind kind = ImageKind::kUnknown;
+    if (!IsAcceptableImage(bytes, &kind)) return false;
+    switch (kind) {
         case ImageKind::kGif:
         case ImageKind::kJpeg:
         case ImageKind::kBmp:

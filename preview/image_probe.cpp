@@ -837,8 +837,10 @@ ImageHeader ProbeImageHeader(std::string_view bytes, std::vector<ImageFrame>* fr
     return r.Finish();
 }
 
-bool IsAcceptableImage(std::string_view bytes) {
-    return ProbeImageHeader(bytes).problem == ImageProblem::kNone;
+bool IsAcceptableImage(std::string_view bytes, ImageKind* kind) {
+    const ImageHeader header = ProbeImageHeader(bytes);
+    if (kind) *kind = header.kind;
+    return header.problem == ImageProblem::kNone;
 }
 
 const char* ImageKindName(ImageKind kind) {

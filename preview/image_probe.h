@@ -68,7 +68,10 @@ constexpr std::uint32_t kMaxImageFrames = 1024;
 // (decoder working buffers of up to 8, the decoded bitmap of up to 4, the
 // 32-bit lock buffer of 4, the quantiser's index plane and the 8-bit
 // bitmap of 1 each, the encoded GIF), so 40 MiB, which leaves room under
-// 64 MiB for the code and tables the decoders load on first use.
+// 64 MiB for the code and tables the decoders load on first use. Under
+// Wine 8 the largest accepted picture of each kind grows the program by at
+// most about 30 MiB (bench/hostile_previews.py); twice the budget would
+// not leave that margin.
 constexpr std::uint64_t kMaxImagePixels = std::uint64_t{1} << 21;
 
 // Kind, canvas, frames, pixel total and verdict of the picture in `bytes`.
@@ -77,8 +80,9 @@ constexpr std::uint64_t kMaxImagePixels = std::uint64_t{1} << 21;
 ImageHeader ProbeImageHeader(std::string_view bytes, std::vector<ImageFrame>* frames = nullptr);
 
 // True when `bytes` hold a picture whose structure was checked completely
-// and that is within the side, frame and pixel limits above.
-bool IsAcceptableImage(std::string_view bytes);
+// and that is within the side, frame and pixel limits above. `kind`, when
+// given, receives the picture's kind (for callers that show only some).
+bool IsAcceptableImage(std::string_view bytes, ImageKind* kind = nullptr);
 
 // Short English names, for test output and tools.
 const char* ImageKindName(ImageKind kind);

@@ -272,7 +272,9 @@ TEST(ImageProbe, ReadsEveryFrameOfEachFormat) {
         EXPECT_EQ(h.frames, c.frames) << c.name;
         EXPECT_EQ(h.pixels, c.pixels) << c.name;
         EXPECT_EQ(frames.size(), c.frames) << c.name;
-        EXPECT_TRUE(IsAcceptableImage(c.bytes)) << c.name;
+        ImageKind kind = ImageKind::kUnknown;
+        EXPECT_TRUE(IsAcceptableImage(c.bytes, &kind)) << c.name;
+        EXPECT_EQ(kind, c.kind) << c.name;
     }
 }
 
