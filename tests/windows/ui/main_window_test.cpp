@@ -438,6 +438,23 @@ TEST_F(MainWindowTest, OpenGameFolderSaysWhyWhenTheBoxHoldsNoFolder) {
     }
 }
 
+TEST_F(MainWindowTest, OpenGameFolderShowsTheFolderInExplorer) {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    const std::wstring leaf = L"quorvel-open-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring folder = std::wstring(base) + leaf;
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    runtime.WriteProperty(Control::EditBox1, Property::Text, folder);
+    SendMessageW(window, WM_SYSCOMMAND, SystemMenuId(window, L"打开游戏目录(&O)"), 0);
+    EXPECT_TRUE(runtime.messages.empty());
+    // Explorer runs in a process of its own and names its window after the folder.
+    HWND explorer = nullptr;
+    PumpUntil(runtime, [&] { return (explorer = FindWindowW(nullptr, leaf.c_str())) != nullptr; }, 15000);
+    EXPECT_NE(explorer, nullptr) << "no Explorer window for the folder";
+    if (explorer) PostMessageW(explorer, WM_CLOSE, 0, 0);
+    for (int i = 0; i < 50 && !RemoveDirectoryW(folder.c_str()); ++i) Sleep(100);
+}
+
 TEST(StartUp, WindowIsShownFirstAndTheCreatedHandlerFollowsFromTheLoop) {
     RecordingRuntime runtime;
     SetRuntime(&runtime);
