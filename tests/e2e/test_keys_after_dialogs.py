@@ -8,6 +8,7 @@ Keys go to whichever window has the keyboard, as a user's keys do: the
 script never clicks into the main window or focuses it after the first
 click."""
 
+import shutil
 import sys
 import time
 
@@ -17,8 +18,15 @@ INSTRUCTIONS_LINK = (300, 248)   # "超级链接框3", client coordinates
 INSTRUCTIONS_TITLE = "小白必看说明"
 
 
+SKIP = 77  # CTest's SKIP_RETURN_CODE for the end-to-end scripts
+
+
 def main():
-    desktop = Desktop(parse_args())
+    args = parse_args()
+    if shutil.which("openbox") is None:
+        print("skipped: needs openbox (tools/install-deps installs it)")
+        return SKIP
+    desktop = Desktop(args)
     failures = []
 
     def check(condition, message):
