@@ -1,9 +1,10 @@
 #include "app/main_window.h"
 
-#include <commctrl.h>
+#include <shellapi.h>
 
 #include "app/picture_box.h"
 #include "platform/resource_ids.h"
+#include "platform/scoped_handles.h"
 #include "platform/win32_runtime.h"
 #include "app/window_handlers.h"
 #include "preview/theme_preview.h"
@@ -19,8 +20,11 @@ namespace {
 const wchar_t kMainWindowClass[] = L"QuorvelMainWindow";
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kTimerPeriodMs = 100;
-constexpr UINT_PTR kSubclassId = 1;
 constexpr int kFirstControlId = 1000;
+// Posted once the window is shown: runs the created event from the loop.
+constexpr UINT kRaiseCreatedMessage = WM_APP + 1;
+// Each subclassed control keeps its own window procedure under this name.
+const wchar_t kOriginalProcProperty[] = L"Quorvel.OriginalProc";
 
 constexpr COLORREF Rgb(int r, int g, int b) { return RGB(r, g, b); }
 
@@ -97,6 +101,21 @@ const EventBinding kEventTable[] = {
     {Control::Label1, Event::RightButtonUp, DoNothing},
     {Control::Timer1, Event::Periodic, DoNothing},
 };
+// A folder dropped on the window is not an event of this table: it carries
+// the folder, and goes straight to UseGameFolder (WM_DROPFILES below).
+
+// Extra entries of the window's system menu, below its own, in this order.
+// The ids are multiples of 16 below 0xF000, as WM_SYSCOMMAND requires.
+struct SystemMenuEntry {
+    UINT id;
+    const wchar_t* text;
+    Handler handler;
+};
+const SystemMenuEntry kSystemMenu[] = {
+    // 0x0010 is kept for "恢复原版(&R)", the first entry.
+    {0x0020, L"打开游戏目录(&O)", OpenGameFolder},
+    {0x0030, L"关于 Quorvel(&A)", ShowAbout},
+};
 
 // The window and its controls, valid from creation until WM_DESTROY.
 struct WindowState {
@@ -104,6 +123,7 @@ struct WindowState {
     HWND controls[kControlCount] = {};
     COLORREF textColors[kControlCount] = {};
     Control hoveredLink = Control::Count;
+    HWND savedFocus = nullptr;  // the control that had the focus when the window went inactive
     HBRUSH faceBrush = nullptr;   // system brush, not owned
     HBRUSH whiteBrush = nullptr;  // stock brush, not owned
 };
@@ -129,11 +149,19 @@ void SetHoveredLink(Control link) {
     if (link != Control::Count) InvalidateRect(ControlWindow(link), nullptr, TRUE);
 }
 
+// The control behind a child window's id, or Control::Count.
+Control ControlOfId(int id) {
+    const int index = id - kFirstControlId;
+    return index > 0 && index < kControlCount ? static_cast<Control>(index) : Control::Count;
+}
+
 // Mouse and key messages of the controls become window events; the
-// control's own behaviour follows the handler.
-LRESULT CALLBACK ControlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR, DWORD_PTR data) {
-    const Control control = static_cast<Control>(data);
+// control's own behaviour follows the handler. Installed with
+// SetWindowLongPtrW; the control's own procedure is kept in a property of
+// the control, so it is found also while the main window is being torn down.
+LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto original = reinterpret_cast<WNDPROC>(GetPropW(window, kOriginalProcProperty));
+    const Control control = ControlOfId(GetDlgCtrlID(window));
     switch (message) {
         case WM_NCHITTEST:
             // A group box lets the mouse through to the window beneath it;
@@ -164,13 +192,26 @@ LRESULT CALLBACK ControlSubclassProc(HWND window, UINT message, WPARAM wParam, L
             RaiseEvent(control, Event::RightButtonUp);
             break;
         case WM_NCDESTROY:
-            RemoveWindowSubclass(window, ControlSubclassProc, kSubclassId);
+            // The control's last message: give it back its own procedure.
+            if (original)
+                SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+            RemovePropW(window, kOriginalProcProperty);
             break;
     }
     // The handler may have closed the window; the control's own processing
     // still runs on a live control only.
     if (!IsWindow(window)) return 0;
-    return DefSubclassProc(window, message, wParam, lParam);
+    return original ? CallWindowProcW(original, window, message, wParam, lParam)
+                    : DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Routes the control's messages through ControlProc first.
+bool SubclassControl(HWND control) {
+    const LONG_PTR original = GetWindowLongPtrW(control, GWLP_WNDPROC);
+    if (!original || !SetPropW(control, kOriginalProcProperty, reinterpret_cast<HANDLE>(original)))
+        return false;
+    SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
+    return true;
 }
 
 HWND CreateControl(HWND parent, HINSTANCE instance, const ControlLayout& layout, HFONT font) {
@@ -219,8 +260,10 @@ HWND CreateControl(HWND parent, HINSTANCE instance, const ControlLayout& layout,
                                    nullptr);
     if (!control) return nullptr;
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    SetWindowSubclass(control, ControlSubclassProc, kSubclassId,
-                      static_cast<DWORD_PTR>(layout.control));
+    if (!SubclassControl(control)) {
+        DestroyWindow(control);
+        return nullptr;
+    }
     return control;
 }
 
@@ -257,6 +300,65 @@ LRESULT ColorControl(HDC dc, HWND controlWindow) {
     return reinterpret_cast<LRESULT>(g_state.faceBrush);
 }
 
+// As a dialog does: the control that has the focus when the window goes
+// inactive gets it back when the window is active again, so the keys work
+// at once after a message box or the folder picker has closed.
+void SaveFocus(HWND window) {
+    HWND focus = GetFocus();
+    if (focus && IsChild(window, focus)) g_state.savedFocus = focus;
+}
+
+void RestoreFocus(HWND window) {
+    HWND focus = g_state.savedFocus;
+    if (!focus || !IsChild(window, focus) || !IsWindowEnabled(focus) || !IsWindowVisible(focus))
+        focus = GetNextDlgTabItem(window, nullptr, FALSE);  // the first control that takes it
+    if (focus) SetFocus(focus);
+}
+
+// The folder that a dropped item stands for: a folder itself, or the folder
+// that holds a file. A drive root keeps its backslash, as the picker gives it.
+std::wstring FolderOfDroppedItem(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::wstring();
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return path;
+    const size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return std::wstring();
+    std::wstring folder = path.substr(0, slash);
+    if (folder.size() == 2 && folder[1] == L':') folder += L'\\';
+    return folder;
+}
+
+// WM_DROPFILES: the first dropped item chooses the game folder.
+void ChooseDroppedFolder(HDROP drop) {
+    ScopedDrop owner(drop);
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    if (length == 0) return;
+    std::wstring path(static_cast<size_t>(length) + 1, L'\0');
+    if (DragQueryFileW(drop, 0, path.data(), length + 1) != length) return;
+    path.resize(length);
+    owner.reset();  // released before the handler, which may show a message
+    const std::wstring folder = FolderOfDroppedItem(path);
+    if (!folder.empty()) UseGameFolder(folder);
+}
+
+void AddSystemMenuEntries(HWND window) {
+    HMENU menu = GetSystemMenu(window, FALSE);
+    if (!menu) return;
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    for (const SystemMenuEntry& entry : kSystemMenu)
+        AppendMenuW(menu, MF_STRING, entry.id, entry.text);
+}
+
+bool RunSystemMenuEntry(WPARAM command) {
+    for (const SystemMenuEntry& entry : kSystemMenu) {
+        if ((command & 0xFFF0) == entry.id) {
+            entry.handler();
+            return true;
+        }
+    }
+    return false;
+}
+
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CTLCOLORSTATIC:
@@ -283,16 +385,34 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 return 0;
             }
             break;
+        case kRaiseCreatedMessage:
+            RaiseEvent(Control::MainWindow, Event::Created);
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) SaveFocus(window);
+            else if (!HIWORD(wParam)) RestoreFocus(window);  // not while minimised
+            return 0;
+        case WM_SETFOCUS:
+            RestoreFocus(window);
+            return 0;
+        case WM_DROPFILES:
+            ChooseDroppedFolder(reinterpret_cast<HDROP>(wParam));
+            return 0;
+        case WM_SYSCOMMAND:
+            if (RunSystemMenuEntry(wParam)) return 0;
+            break;
         case WM_CLOSE:
             DestroyWindow(window);
             return 0;
         case WM_DESTROY:
             KillTimer(window, kTimerId);
+            DragAcceptFiles(window, FALSE);
             // From here on the runtime finds no controls: a handler that
             // resumes after the window is gone touches nothing of it.
             for (HWND& control : g_state.controls) control = nullptr;
             g_state.window = nullptr;
             g_state.hoveredLink = Control::Count;
+            g_state.savedFocus = nullptr;
             SetWindowHost(nullptr);
             PostQuitMessage(0);
             return 0;
@@ -399,6 +519,8 @@ HWND CreateMainWindow(HINSTANCE instance) {
         PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
         return nullptr;
     }
+    AddSystemMenuEntries(window);
+    DragAcceptFiles(window, TRUE);
     return window;
 }
 
@@ -428,9 +550,6 @@ void SetControlTextColor(Control control, Color color) {
 HWND LoadStartWindow() {
     HWND window = CreateMainWindow(GetModuleHandleW(nullptr));
     if (!window) return nullptr;
-    // The created event runs to its end while the window is still hidden.
-    RaiseEvent(Control::MainWindow, Event::Created);
-    if (!IsWindow(window)) return nullptr;
 
     RECT frame;
     GetWindowRect(window, &frame);
@@ -444,6 +563,9 @@ HWND LoadStartWindow() {
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     SetFocus(ControlWindow(Control::Radio1));
+    // The window is on screen first; the created event (the first preview)
+    // runs from the event loop once the window is visible.
+    PostMessageW(window, kRaiseCreatedMessage, 0, 0);
     return window;
 }
 

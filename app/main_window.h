@@ -24,8 +24,9 @@ void RaiseEvent(Control control, Event event);
 // window has not been created or is gone.
 HWND ControlWindow(Control control);
 
-// Creates the main window hidden with its controls, raises the created
-// event, then shows the window centred. Returns the window, or nullptr.
+// Creates the main window with its controls and shows it centred; the
+// created event runs once the window is visible, from the event loop (a
+// message posted here). Returns the window, or nullptr.
 HWND LoadStartWindow();
 
 // The control's text colour (labels, radio buttons, hyperlinks, group box).

@@ -1,5 +1,9 @@
 #include "app/window_handlers.h"
 
+#include <windows.h>
+#include <shellapi.h>
+
+#include "app/version.h"
 #include "platform/file_io.h"
 #include "platform/user_settings.h"
 #include "platform/window_runtime.h"
@@ -19,7 +23,32 @@ const wchar_t kFolderPickerPrompt[] = L"请选择路径";
 
 namespace {
 constexpr Color kHintColor{255};  // pure red
+const wchar_t kOpenFolderTitle[] = L"打开游戏目录";
+const wchar_t kChooseFolderAdvice[] = L"请点击“浏览”选择游戏目录，或把游戏目录拖到窗口上。";
+
+// The full path of `folder` when it names an existing folder (a relative
+// one is taken from the current folder, as the load and apply commands
+// take it); empty otherwise.
+std::wstring ExistingFolder(const std::wstring& folder) {
+    if (folder.empty()) return std::wstring();
+    const DWORD length = GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return std::wstring();
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(folder.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) return std::wstring();
+    full.resize(written);
+    const DWORD attributes = GetFileAttributesW(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::wstring();
+    return full;
 }
+
+bool ShellOpens(const wchar_t* verb, const std::wstring& folder) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, verb, folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return result > 32;
+}
+}  // namespace
 
 void ShowBrowseHint() {
     Runtime().WriteProperty(Control::Label1, Property::Caption, std::wstring(kBrowseHint));
@@ -35,9 +64,17 @@ void ClearHint() {
 }
 
 void PickGameDirectory() {
-    // Whatever the picker gives, also an empty text after a cancel, replaces
-    // the box's text: the box only ever holds what the picker last returned.
-    std::wstring folder = Runtime().BrowseForFolder(kFolderPickerPrompt);
+    const std::wstring folder = Runtime().BrowseForFolder(kFolderPickerPrompt);
+    if (!folder.empty()) {
+        UseGameFolder(folder);
+        return;
+    }
+    // A cancelled picker (or an item without a file-system path) empties
+    // the box: it never keeps a folder the user turned away from.
+    Runtime().WriteProperty(Control::EditBox1, Property::Text, std::wstring());
+}
+
+void UseGameFolder(const std::wstring& folder) {
     Runtime().WriteProperty(Control::EditBox1, Property::Text, folder);
     ShowGameFolderHint(folder);
 }
@@ -46,15 +83,39 @@ void ShowGameFolderHint(const std::wstring& folder) {
     ShowFolderCheck(folder);
 }
 
-void RestoreRememberedFolder() {
+bool RestoreRememberedFolder() {
     const std::wstring folder = RememberedGameFolder();
-    if (folder.empty() || !IsFolder(folder)) return;
-    Runtime().WriteProperty(Control::EditBox1, Property::Text, folder);
-    ShowGameFolderHint(folder);
+    if (folder.empty() || !IsFolder(folder)) return false;
+    UseGameFolder(folder);
+    return true;
 }
 
 void ShowInstructions() {
     Runtime().ShowMessage(kInstructionsText, kMessageOkOnly, kInstructionsTitle);
+}
+
+void OpenGameFolder() {
+    const std::wstring text = ReadText(Control::EditBox1);
+    const std::wstring folder = ExistingFolder(text);
+    if (folder.empty()) {
+        const std::wstring why = text.empty()
+                                     ? std::wstring(L"还没有选择游戏目录。")
+                                     : L"“" + text + L"”不是一个存在的文件夹。";
+        Runtime().ShowMessage(why + L"\r\n" + kChooseFolderAdvice, kMessageOkOnly,
+                              kOpenFolderTitle);
+        return;
+    }
+    if (ShellOpens(L"explore", folder) || ShellOpens(L"open", folder)) return;
+    const unsigned long error = GetLastError();
+    Runtime().ShowMessage(L"无法在资源管理器中打开“" + folder + L"”（错误代码 " +
+                              std::to_wstring(error) + L"）。",
+                          kMessageOkOnly, kOpenFolderTitle);
+}
+
+void ShowAbout() {
+    Runtime().ShowMessage(L"Quorvel 版本 " QUORVEL_VERSION_TEXT L"\r\n\r\n"
+                          L"主题预览图片下载自：\r\n" QUORVEL_PREVIEW_BASE,
+                          kMessageOkOnly, L"关于 Quorvel");
 }
 
 }  // namespace quorvel

@@ -36,7 +36,7 @@ constexpr Control RadioOfTheme(int themeNumber) {
 
 // Window events that can have a handler.
 enum class Event : int {
-    Created,          // the main window, before it is shown
+    Created,          // the main window, once it is shown
     MouseMoved,
     Clicked,          // push button or radio button
     LeftButtonDown,   // hyperlinks

@@ -14,12 +14,14 @@
 //   ScopedPidl           shell item lists from the shell's allocator
 //   ScopedRegistryKey    registry keys
 //   ScopedFindHandle     directory searches from FindFirstFile(Ex)
+//   ScopedDrop           files dropped on a window (WM_DROPFILES), until DragFinish
 //   GdiplusSession       one GDI+ start-up
 //   GdipImage            GDI+ images and bitmaps
 //   BitmapBitsLock       GdipBitmapLockBits / GdipBitmapUnlockBits
 
 #include <windows.h>
 #include <objbase.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <wininet.h>
 #include <wrl/client.h>
@@ -136,6 +138,16 @@ struct FindHandleTraits {
     static bool Close(HANDLE h) { return FindClose(h) != 0; }
 };
 using ScopedFindHandle = ScopedOwner<HANDLE, FindHandleTraits>;
+
+struct DropTraits {
+    static HDROP Invalid() { return nullptr; }
+    static bool IsValid(HDROP h) { return h != nullptr; }
+    static bool Close(HDROP h) {
+        DragFinish(h);
+        return true;
+    }
+};
+using ScopedDrop = ScopedOwner<HDROP, DropTraits>;
 
 // Holds a lock on a global memory block; the address is null when the
 // block could not be locked (an empty block, for one).

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the built program file itself: a 64-bit Windows GUI program that
-imports only DLLs shipped with Windows, and carries its icon, version
-information, manifest and the seven theme packages as resources.
+imports only DLLs shipped with Windows, none of them COMCTL32, and carries
+its icon, version information, manifest and the seven theme packages as
+resources.
 
     check_program.py PROGRAM PACKAGES_DIR
 """
@@ -16,6 +17,10 @@ WINDOWS_DLLS = {
     "msvcrt.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll",
     "wininet.dll", "ws2_32.dll", "version.dll", "uxtheme.dll",
 }
+# Without a Common Controls 6 manifest Windows loads COMCTL32 5.82, whose
+# exports differ between builds: one missing name and the program does not
+# start. The program subclasses its controls with user32 alone.
+FORBIDDEN_DLLS = {"comctl32.dll"}
 RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 10, 14, 16, 24
 PACKAGES = ["_JDDTB2.zip", "_ZdjjUI.zip", "_HKUI5.2.zip", "_MNUI.zip", "_ZS2UI.zip",
             "_ZQUI.zip", "_ZQ2UI.zip"]
@@ -58,6 +63,22 @@ def resources(pe, rsrc):
     return out
 
 
+def imported_names(dump, dll):
+    """The names imported from `dll`, as objdump lists them."""
+    names, inside = [], False
+    for line in dump.splitlines():
+        if "DLL Name:" in line:
+            inside = line.split(":", 1)[1].strip().lower() == dll
+        elif inside:
+            parts = line.split()
+            # "<vma>  <hint>  <name>" rows under "vma:  Hint/Ord Member-Name"
+            if len(parts) == 3 and parts[1].isdigit():
+                names.append(parts[2])
+            elif not parts:
+                inside = False
+    return names
+
+
 def main():
     program, packages = Path(sys.argv[1]), Path(sys.argv[2])
     pe = program.read_bytes()
@@ -75,6 +96,10 @@ def main():
     foreign = imported - WINDOWS_DLLS
     if foreign:
         problems.append(f"imports DLLs that do not ship with Windows: {sorted(foreign)}")
+    for dll in sorted(imported & FORBIDDEN_DLLS):
+        names = imported_names(dump, dll)
+        problems.append(f"imports {dll.upper()} ({', '.join(names) or 'by ordinal'}): "
+                        "subclass and draw with user32 alone")
 
     found_resources = resources(pe, found[".rsrc"]) if ".rsrc" in found else {}
     types = {t for t, _ in found_resources}

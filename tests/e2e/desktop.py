@@ -7,9 +7,12 @@ takes screenshots of the X screen.
 """
 
 import argparse
+import ctypes
 import os
+import select
 import subprocess
 import time
+from contextlib import contextmanager
 from pathlib import Path
 
 
@@ -76,6 +79,42 @@ class Desktop:
         self.run("xdotool", "windowfocus", "--sync", window, check=False)
         self.run("xdotool", "key", key)
 
+    def type_keys(self, *keys):
+        """Keys to whichever window has the keyboard now: no click, no focus change."""
+        self.run("xdotool", "key", "--delay", "150", *keys)
+
+    def window_name(self, window):
+        return self.run("xdotool", "getwindowname", str(window), check=False).stdout.strip()
+
+    def wait_gone(self, window, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            visible = self.run("xdotool", "search", "--onlyvisible", "--name", ".", check=False)
+            if str(window) not in visible.stdout.split():
+                return True
+            time.sleep(0.1)
+        return False
+
+    @contextmanager
+    def window_manager(self):
+        """Openbox on the test display for the time of the block: with it,
+        Wine hands the keyboard back after a dialog as Windows does."""
+        manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline and manager.poll() is None:
+                check = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+                if "window id" in check.stdout:
+                    break
+                time.sleep(0.1)
+            else:
+                raise RuntimeError("openbox did not start")
+            yield manager
+        finally:
+            manager.terminate()
+            manager.wait()
+
     def screenshot(self, window, name):
         """The window's client area as a PNG; returns its path."""
         g = self.geometry(window)
@@ -89,6 +128,64 @@ class Desktop:
         data = subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
                                "-depth", "8", "rgb:-"], stdout=subprocess.PIPE, check=True).stdout
         return [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
+
+
+MAP_NOTIFY = 19
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+
+class MapWatcher:
+    """Reports top-level windows as the X server maps them."""
+
+    def __init__(self, display):
+        x = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x = x
+        self.display = x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError(f"cannot open X display {display}")
+        x.XSelectInput(self.display, x.XDefaultRootWindow(self.display), SUBSTRUCTURE_NOTIFY_MASK)
+        x.XSync(self.display, 0)
+        self.fd = x.XConnectionNumber(self.display)
+        self.event = ctypes.create_string_buffer(192)  # sizeof(XEvent)
+
+    def drain(self):
+        while self.x.XPending(self.display):
+            self.x.XNextEvent(self.display, self.event)
+
+    def next_map(self, deadline):
+        """(monotonic time, window id) of the next top-level window mapped, or None."""
+        while True:
+            while self.x.XPending(self.display):
+                self.x.XNextEvent(self.display, self.event)
+                now = time.monotonic()
+                kind = ctypes.c_int.from_buffer(self.event, 0).value
+                override = ctypes.c_int.from_buffer(self.event, 48).value
+                if kind == MAP_NOTIFY and not override:
+                    return now, ctypes.c_ulong.from_buffer(self.event, 40).value
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                return None
+            select.select([self.fd], [], [], remaining)
+
+    def next_named(self, title, name_of, deadline):
+        """(time, window) of the next window mapped whose name holds `title`, or None."""
+        while True:
+            mapped = self.next_map(deadline)
+            if mapped is None or title in name_of(mapped[1]):
+                return mapped
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
 
 
 def wait_exit(process, timeout):

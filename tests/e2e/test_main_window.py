@@ -1,5 +1,6 @@
 """The real program under Wine: its window opens with the designed layout,
-the hint line follows the real pointer, and Esc ends it with exit code 0."""
+the hint line follows the real pointer, the system menu's own entries
+answer the keyboard (Alt+Space), and Esc ends it with exit code 0."""
 
 import sys
 import time
@@ -61,11 +62,32 @@ def main():
     cleared = desktop.pixels(desktop.screenshot(window, "hint-cleared"), *HINT_LINE)
     check(not any(is_red(p) or is_dark(p) for p in cleared), "the hint line is not emptied")
 
+    # The system menu through the keyboard: Alt+Space, then an entry. The
+    # box still holds its start text, which is no folder: a message says so.
+    # ("关于 Quorvel" is the menu's last entry: Up from the top reaches it.
+    # Its letter A is taken by Wine's own "About Wine" under Wine.) Without
+    # a window manager Wine hands the keyboard back after a message box only
+    # on a click (tests/e2e/test_keys_after_dialogs.py runs under one).
+    for keys, title in ((["o"], "打开游戏目录"), (["Up", "Return"], "关于 Quorvel")):
+        desktop.click(window, *BACKGROUND)
+        desktop.key(window, "alt+space")
+        time.sleep(0.5)
+        desktop.type_keys(*keys)
+        box = desktop.find_window(title, timeout=10)
+        check(box is not None, f"Alt+Space, {'+'.join(keys)}: the message \"{title}\" opens")
+        if box:
+            if title == "关于 Quorvel":
+                desktop.screenshot(box, "about")
+            desktop.key(box, "Return")
+            check(desktop.wait_gone(box), f"the message \"{title}\" closes")
+    check(desktop.find_window("Quorvel", timeout=2) == window, "the window stays open")
+
+    desktop.click(window, *BACKGROUND)
     desktop.key(window, "Escape")
     code = wait_exit(program, 15)
     check(code == 0, f"Esc: exit code {code}")
 
-    print(f"{4 - len(failures) if len(failures) < 4 else 0} checks groups passed, {len(failures)} failed")
+    print(f"{len(failures)} failed")
     return 1 if failures else 0
 
 

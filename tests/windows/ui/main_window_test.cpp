@@ -1,7 +1,10 @@
 #include <windows.h>
+#include <shlobj.h>  // DROPFILES
 
+#include <algorithm>
 #include <map>
 
+#include "app/version.h"
 #include "app/window_handlers.h"
 #include "test_runtime.h"
 
@@ -288,13 +291,179 @@ TEST_F(MainWindowTest, AfterTheWindowClosedTheRuntimeTouchesNothing) {
     EXPECT_TRUE(runtime.QuitPending());
 }
 
-TEST(StartUp, CreatedHandlerRunsBeforeTheWindowIsShown) {
+// A file dropped from Explorer: DROPFILES and the wide paths, in global memory.
+HGLOBAL MakeDrop(const std::vector<std::wstring>& paths) {
+    size_t chars = 1;  // the list ends with an empty name
+    for (const std::wstring& path : paths) chars += path.size() + 1;
+    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+    if (!block) return nullptr;
+    auto* header = static_cast<DROPFILES*>(GlobalLock(block));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = TRUE;
+    wchar_t* out = reinterpret_cast<wchar_t*>(header + 1);
+    for (const std::wstring& path : paths) {
+        std::copy(path.begin(), path.end(), out);
+        out += path.size() + 1;  // GHND zeroed the terminators
+    }
+    GlobalUnlock(block);
+    return block;
+}
+
+TEST_F(MainWindowTest, DroppedFolderOrFileInsideOneChoosesThatFolder) {
+    ASSERT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) << "Explorer does not drop on it";
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    const std::wstring folder = std::wstring(base) + L"quorvel-drop-" + std::to_wstring(GetCurrentProcessId()) +
+                                L" 英雄联盟\\Game";
+    const std::wstring file = folder + L"\\ClientZips.txt";
+    CreateDirectoryW(folder.substr(0, folder.rfind(L'\\')).c_str(), nullptr);
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    HANDLE created = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(created, INVALID_HANDLE_VALUE);
+    CloseHandle(created);
+
+    const struct {
+        std::vector<std::wstring> dropped;
+        std::wstring box;  // what "编辑框1" holds afterwards
+    } cases[] = {
+        {{folder}, folder},
+        {{file}, folder},
+        {{L"C:\\"}, L"C:\\"},                // a drive root keeps its backslash
+        {{file, L"C:\\"}, folder},           // the first item decides
+        {{folder + L"\\gone.txt"}, folder},  // nothing there: the box keeps its folder
+    };
+    runtime.WriteProperty(Control::EditBox1, Property::Text, std::wstring(L"start"));
+    for (const auto& drop : cases) {
+        SCOPED_TRACE(::testing::Message() << "dropped " << drop.dropped.size() << " item(s), first "
+                                          << std::string(drop.dropped[0].begin(), drop.dropped[0].end()));
+        HGLOBAL block = MakeDrop(drop.dropped);
+        ASSERT_NE(block, nullptr);
+        SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
+        EXPECT_EQ(ReadText(Control::EditBox1), drop.box);
+    }
+    EXPECT_TRUE(runtime.messages.empty());
+    DeleteFileW(file.c_str());
+    RemoveDirectoryW(folder.c_str());
+    RemoveDirectoryW(folder.substr(0, folder.rfind(L'\\')).c_str());
+}
+
+// When the window is active again after another window of the program had
+// the activation (a message box, the folder picker), the control that had
+// the focus has it again, so Esc and Tab work without a click. (Under Wine
+// only a window manager hands the activation back after a message box:
+// tests/e2e/test_keys_after_dialogs.py runs that part under one.)
+TEST_F(MainWindowTest, FocusComesBackWhenTheWindowIsActiveAgain) {
+    for (Control focused : {Control::EditBox1, Control::BrowseButton}) {
+        SetFocus(Child(focused));
+        ASSERT_EQ(GetFocus(), Child(focused));
+        HWND other = CreateWindowExW(0, L"Static", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr,
+                                     nullptr, nullptr, nullptr);
+        ASSERT_NE(other, nullptr);
+        SetActiveWindow(other);
+        ASSERT_EQ(GetActiveWindow(), other);
+        EXPECT_NE(GetFocus(), Child(focused));
+        DestroyWindow(other);
+        SetActiveWindow(window);
+        EXPECT_EQ(GetFocus(), Child(focused)) << static_cast<int>(focused);
+    }
+    PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
+    runtime.ProcessEvents();
+    EXPECT_FALSE(IsWindow(window));
+}
+
+// The id of the system menu entry that reads `text`, or 0.
+UINT SystemMenuId(HWND window, const std::wstring& text) {
+    HMENU menu = GetSystemMenu(window, FALSE);
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        wchar_t shown[64] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), shown, 64, MF_BYPOSITION);
+        if (text == shown) return GetMenuItemID(menu, i);
+    }
+    return 0;
+}
+
+TEST_F(MainWindowTest, SystemMenuEndsWithTheProgramsEntries) {
+    HMENU menu = GetSystemMenu(window, FALSE);
+    ASSERT_NE(menu, nullptr);
+    const int count = GetMenuItemCount(menu);
+    ASSERT_GE(count, 3);
+    auto textAt = [&](int position) {
+        wchar_t shown[64] = {};
+        GetMenuStringW(menu, static_cast<UINT>(position), shown, 64, MF_BYPOSITION);
+        return std::wstring(shown);
+    };
+    EXPECT_EQ(textAt(count - 2), L"打开游戏目录(&O)");
+    EXPECT_EQ(textAt(count - 1), L"关于 Quorvel(&A)");
+    EXPECT_NE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1)) << "Close is kept";
+    for (const wchar_t* entry : {L"打开游戏目录(&O)", L"关于 Quorvel(&A)"}) {
+        const UINT id = SystemMenuId(window, entry);
+        // WM_SYSCOMMAND keeps the low four bits for the system.
+        EXPECT_TRUE(id != 0 && id < 0xF000 && (id & 0xF) == 0) << id;
+    }
+}
+
+TEST_F(MainWindowTest, AboutNamesTheVersionAndWhereThePreviewsComeFrom) {
+    SendMessageW(window, WM_SYSCOMMAND, SystemMenuId(window, L"关于 Quorvel(&A)"), 0);
+    ASSERT_EQ(runtime.messages.size(), 1u);
+    const ShownMessage& about = runtime.messages[0];
+    EXPECT_EQ(about.title, L"关于 Quorvel");
+    EXPECT_EQ(about.buttons, kMessageOkOnly);
+    const std::string version = QUORVEL_VERSION_TEXT, base = QUORVEL_PREVIEW_BASE;
+    EXPECT_NE(about.text.find(std::wstring(version.begin(), version.end())), std::wstring::npos);
+    EXPECT_NE(about.text.find(std::wstring(base.begin(), base.end())), std::wstring::npos);
+    EXPECT_TRUE(IsWindow(window));
+}
+
+TEST_F(MainWindowTest, OpenGameFolderSaysWhyWhenTheBoxHoldsNoFolder) {
+    wchar_t module[MAX_PATH];
+    GetModuleFileNameW(nullptr, module, MAX_PATH);  // a file, not a folder
+    const struct {
+        std::wstring box;
+        std::wstring said;  // a part of the message
+    } cases[] = {
+        {L"请正确设置游戏目录否则会加载UI失败", L"“请正确设置游戏目录否则会加载UI失败”不是一个存在的文件夹"},
+        {L"", L"还没有选择游戏目录"},
+        {module, L"不是一个存在的文件夹"},
+        {L"Z:\\no\\such\\游戏", L"“Z:\\no\\such\\游戏”不是一个存在的文件夹"},
+    };
+    const UINT id = SystemMenuId(window, L"打开游戏目录(&O)");
+    for (const auto& step : cases) {
+        runtime.messages.clear();
+        runtime.WriteProperty(Control::EditBox1, Property::Text, step.box);
+        SendMessageW(window, WM_SYSCOMMAND, id, 0);
+        ASSERT_EQ(runtime.messages.size(), 1u) << std::string(step.said.begin(), step.said.end());
+        EXPECT_EQ(runtime.messages[0].title, L"打开游戏目录");
+        EXPECT_NE(runtime.messages[0].text.find(step.said), std::wstring::npos);
+        EXPECT_NE(runtime.messages[0].text.find(L"浏览"), std::wstring::npos) << "says what to do";
+    }
+}
+
+TEST_F(MainWindowTest, OpenGameFolderShowsTheFolderInExplorer) {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    const std::wstring leaf = L"quorvel-open-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring folder = std::wstring(base) + leaf;
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    runtime.WriteProperty(Control::EditBox1, Property::Text, folder);
+    SendMessageW(window, WM_SYSCOMMAND, SystemMenuId(window, L"打开游戏目录(&O)"), 0);
+    EXPECT_TRUE(runtime.messages.empty());
+    // Explorer runs in a process of its own and names its window after the folder.
+    HWND explorer = nullptr;
+    PumpUntil(runtime, [&] { return (explorer = FindWindowW(nullptr, leaf.c_str())) != nullptr; }, 15000);
+    EXPECT_NE(explorer, nullptr) << "no Explorer window for the folder";
+    if (explorer) PostMessageW(explorer, WM_CLOSE, 0, 0);
+    for (int i = 0; i < 50 && !RemoveDirectoryW(folder.c_str()); ++i) Sleep(100);
+}
+
+TEST(StartUp, WindowIsShownFirstAndTheCreatedHandlerFollowsFromTheLoop) {
     RecordingRuntime runtime;
     SetRuntime(&runtime);
     HWND window = LoadStartWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(runtime.pictureWrittenWhileVisible, std::vector<bool>{false});
     EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_TRUE(runtime.pictureWrittenWhileVisible.empty()) << "the first preview ran before the window showed";
+    EXPECT_TRUE(PumpUntil(runtime, [&] { return !runtime.pictureWrittenWhileVisible.empty(); }, 90000));
+    EXPECT_EQ(runtime.pictureWrittenWhileVisible, std::vector<bool>{true});
     DestroyWindow(window);
     MSG quit;
     while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,14 +48,31 @@ public:
     bool useRealPicker = false;
 };
 
-// Opens the main window with the recording runtime installed; closes it and
-// drops any quit request afterwards so the next test starts clean.
+// Dispatches window events until `done` holds or `limitMs` has passed;
+// true when `done` held.
+inline bool PumpUntil(WindowRuntime& runtime, const std::function<bool()>& done, DWORD limitMs) {
+    const ULONGLONG start = GetTickCount64();
+    while (!done()) {
+        if (GetTickCount64() - start > limitMs) return false;
+        runtime.ProcessEvents();
+        if (!done()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return true;
+}
+
+// Opens the main window with the recording runtime installed and lets its
+// created event (the first preview, which follows the window) finish;
+// closes it and drops any quit request afterwards so the next test starts
+// clean.
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetRuntime(&runtime);
         window = LoadStartWindow();
         ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(PumpUntil(runtime, [&] { return !runtime.pictureWrittenWhileVisible.empty(); },
+                              90000))
+            << "the created handler did not run";
     }
     void TearDown() override {
         if (MainWindow()) DestroyWindow(MainWindow());

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/win32_runtime.h"
 
@@ -19,21 +20,7 @@ public:
         path_ = std::wstring(base) + L"quorvel-" + std::to_wstring(GetCurrentProcessId()) + L"-" + leaf;
         CreateDirectoryW(path_.c_str(), nullptr);
     }
-    ~TempFolder() {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((path_ + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..") continue;
-                const std::wstring file = path_ + L"\\" + name;
-                SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(file.c_str());
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(path_.c_str());
-    }
+    ~TempFolder() { RemoveTree(path_); }
     const std::wstring& path() const { return path_; }
     std::wstring file(const std::wstring& name) const { return path_ + L"\\" + name; }
 
@@ -50,8 +37,43 @@ public:
     }
 
 private:
+    // Long paths are reached through the \\?\ form.
+    static void RemoveTree(const std::wstring& folder) {
+        const std::wstring reach = folder.rfind(L"\\\\?\\", 0) == 0 ? folder : L"\\\\?\\" + folder;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((reach + L"\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..") continue;
+                const std::wstring item = reach + L"\\" + name;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    RemoveTree(item);
+                    continue;
+                }
+                SetFileAttributesW(item.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(item.c_str());
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryW(reach.c_str());
+    }
+
     std::wstring path_;
 };
+
+// Files directly in `folder` (reached through the \\?\ form).
+int FilesIn(const std::wstring& folder) {
+    int count = 0;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((L"\\\\?\\" + folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return count;
+}
 
 std::string ReadFileBytes(const std::wstring& path) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -127,6 +149,97 @@ TEST(WriteBytesToFile, KeepsEveryCharacterOfAUnicodePath) {
     ASSERT_TRUE(runtime.WriteBytesToFile(target, "PK\x05\x06", nullptr));
     EXPECT_EQ(ReadFileBytes(target), "PK\x05\x06");
     EXPECT_NE(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A file written directly, as another process (or a killed write) leaves it.
+bool PutFile(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    return CloseHandle(file) && ok;
+}
+
+TEST(WriteBytesToFile, LeftoverTemporaryFilesNeverMakeAWriteFail) {
+    TempFolder folder(L"leftover");
+    Win32Runtime runtime;
+    const std::wstring target = folder.file(L"ClientZips.txt");
+    ASSERT_TRUE(runtime.WriteBytesToFile(target, "earlier", nullptr));
+    // What a killed write of an earlier process with the same id left
+    // behind: files under the very names the next write would pick.
+    std::vector<std::wstring> leftovers;
+    for (unsigned ahead = 0; ahead < 3; ++ahead) leftovers.push_back(UpcomingTemporaryName(target, ahead));
+    for (const std::wstring& leftover : leftovers) {
+        ASSERT_EQ(leftover.rfind(target + L".", 0), 0u) << "the temporary file lies beside the target";
+        ASSERT_TRUE(PutFile(leftover, "leftover"));
+    }
+    unsigned long error = 12345;
+    EXPECT_TRUE(runtime.WriteBytesToFile(target, "new content", &error)) << error;
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(ReadFileBytes(target), "new content");
+    EXPECT_EQ(folder.FileCount(), 4) << "the leftovers are not ours to remove, and nothing else stays";
+    for (const std::wstring& leftover : leftovers) EXPECT_EQ(ReadFileBytes(leftover), "leftover");
+
+    // The names of one process do not repeat: a second write picks past them.
+    EXPECT_NE(UpcomingTemporaryName(target, 0), UpcomingTemporaryName(target, 1));
+    EXPECT_TRUE(runtime.WriteBytesToFile(target, "again", nullptr));
+    EXPECT_EQ(ReadFileBytes(target), "again");
+}
+
+TEST(WriteBytesToFile, GivesUpAfterABoundedNumberOfTakenNamesAndKeepsTheEarlierFile) {
+    TempFolder folder(L"taken");
+    Win32Runtime runtime;
+    const std::wstring target = folder.file(L"_MNUI.zip");
+    ASSERT_TRUE(runtime.WriteBytesToFile(target, "earlier", nullptr));
+    std::vector<std::wstring> taken;
+    for (unsigned ahead = 0; ahead < 200; ++ahead) taken.push_back(UpcomingTemporaryName(target, ahead));
+    for (const std::wstring& name : taken) ASSERT_TRUE(PutFile(name, "x"));
+    unsigned long error = 0;
+    EXPECT_FALSE(runtime.WriteBytesToFile(target, "new", &error));
+    EXPECT_EQ(error, static_cast<unsigned long>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(ReadFileBytes(target), "earlier");
+    EXPECT_EQ(folder.FileCount(), 201);
+}
+
+// A target just under MAX_PATH is writable directly; its temporary name is
+// not, unless it is written in the \\?\ form.
+TEST(WriteBytesToFile, TargetJustUnderMaxPathIsWrittenThroughItsTemporaryFile) {
+    TempFolder folder(L"long");
+    Win32Runtime runtime;
+    const std::wstring name = L"ClientZips.txt";
+    // Two long folders (a name on disk holds at most 255 bytes) bring the
+    // target to MAX_PATH - 1 characters.
+    const size_t room = MAX_PATH - 1 - folder.path().size() - name.size() - 3;
+    const std::wstring first = folder.path() + L"\\" + std::wstring(room / 2, L'd');
+    const std::wstring second = first + L"\\" + std::wstring(room - room / 2, L'e');
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + first).c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + second).c_str(), nullptr));
+    const std::wstring target = second + L"\\" + name;
+    ASSERT_EQ(target.size(), static_cast<size_t>(MAX_PATH - 1));
+
+    // Writable directly, in the plain form.
+    HANDLE direct = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(direct, INVALID_HANDLE_VALUE) << GetLastError();
+    CloseHandle(direct);
+
+    const std::wstring temporary = UpcomingTemporaryName(target, 0);
+    EXPECT_TRUE(temporary.size() < MAX_PATH || temporary.rfind(L"\\\\?\\", 0) == 0) << temporary.size();
+    unsigned long error = 0;
+    EXPECT_TRUE(runtime.WriteBytesToFile(target, "PK\x05\x06", &error)) << error;
+    EXPECT_EQ(ReadFileBytes(target), "PK\x05\x06");
+    EXPECT_EQ(FilesIn(second), 1) << "a temporary file was left behind";
+
+    // The same target named relative to the current folder.
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(first.c_str()));
+    const std::wstring relative = std::wstring(room - room / 2, L'e') + L"\\" + name;
+    const bool written = runtime.WriteBytesToFile(relative, "relative", &error);
+    SetCurrentDirectoryW(previous);
+    EXPECT_TRUE(written) << error;
+    EXPECT_EQ(ReadFileBytes(target), "relative");
+    EXPECT_EQ(FilesIn(second), 1);
 }
 
 }  // namespace
