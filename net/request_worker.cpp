@@ -63,9 +63,11 @@ bool OpenHandles(RequestJob& job, const RequestPlan& plan) {
     if (!job.Keep(Handle::Session,
                   InternetOpenA(plan.userAgent.c_str(),
                                 plan.useProxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
-                                plan.useProxy ? plan.proxyList.c_str() : nullptr, nullptr, 0)) ||
-        !plan.portValid) {
+                                plan.useProxy ? plan.proxyList.c_str() : nullptr, nullptr, 0))) {
         return false;
+    }
+    if (!plan.portValid) {
+        return false;  // a port beyond 65535 cannot be connected to
     }
     if (!job.Keep(Handle::Connection,
                   InternetConnectA(job.Get(Handle::Session), plan.host.c_str(),
@@ -254,6 +256,15 @@ RequestJob::RequestJob(ComPtr<IStream> stream, std::int64_t limitMs)
       deadline_(GetTickCount64() + static_cast<ULONGLONG>(std::max<std::int64_t>(limitMs, 0))) {}
 
 void RequestJob::Abandon() {
+    // Closing a handle from another thread is how WinInet cancels a call that
+    // waits on it (Wine 8 only marks the handles closed and lets the call run
+    // into its timeout, which LimitWaitsToTheCallersLimit keeps short). They
+    // are closed here only while the worker is in such a call, so that it
+    // makes no later call with a closed handle's value: WinInet gives that
+    // value to the next handle opened once the call has returned. (In the few
+    // instructions between CallThatWaits marking the wait and WinInet taking
+    // the handle, a handle that another worker opened in that same instant
+    // could get the value; WinInet offers nothing that closes this gap.)
     std::lock_guard<std::mutex> hold(mutex_);
     abandoned_ = true;
     if (waiting_) {
