@@ -15,8 +15,10 @@ std::string FetchPreviewGif(std::string_view address, std::string_view proxy,
     // A GET with the default headers and time limit; whatever comes back
     // (a picture, an error page, the timeout text, nothing) goes to the
     // transcoder, and only a picture comes out of it.
-    const std::string downloaded = WebRequest(address, 0, proxy, {}, {}, {}, std::nullopt,
-                                              responseHeaders, kDecodingNone);
+    RequestOptions options;
+    options.proxy = proxy;
+    options.responseHeaders = responseHeaders;
+    const std::string downloaded = WebRequest(address, options);
     std::string gif;
     TranscodeImage(downloaded, kGifFormat, {}, &gif);
     return gif;

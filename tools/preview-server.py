@@ -5,7 +5,8 @@
 
 A GET of BASE-PATH + NAME answers with the file NAME from ROOT. With
 --never-answer the server accepts connections and never replies (for the
-time-limit tests). Every request is logged to stdout as one line.
+time-limit tests); with --headers-only it sends the response headers of a
+large picture and then nothing. Every request is logged to stdout as one line.
 """
 
 import argparse
@@ -25,6 +26,7 @@ def main():
     parser.add_argument("--root", default="preview/pictures")
     parser.add_argument("--base-path", default="/")
     parser.add_argument("--never-answer", action="store_true")
+    parser.add_argument("--headers-only", action="store_true")
     parser.add_argument("--lifetime", type=float, default=3600.0,
                         help="seconds after which the server stops by itself")
     args = parser.parse_args()
@@ -37,6 +39,14 @@ def main():
         def do_GET(self):
             print(f"GET {self.path}", flush=True)
             if args.never_answer:
+                time.sleep(args.lifetime)
+                return
+            if args.headers_only:
+                self.send_response(200)
+                self.send_header("Content-Type", "image/jpeg")
+                self.send_header("Content-Length", "1000000")
+                self.end_headers()
+                self.wfile.flush()
                 time.sleep(args.lifetime)
                 return
             name = self.path.split("?", 1)[0]
