@@ -3,7 +3,7 @@ every state: idle, in the middle of a download from a host that accepts and
 stays silent, from one that sends headers and then nothing, with one download
 nested in another, and after a download has timed out. The floor is how long
 a bare Win32 window's process takes to end after Esc under the same Wine
-(about 2 s), measured in the same run with tests/e2e/bare_window.cpp.
+(about 2 s), measured in the same run with bench/bare_window.cpp.
 
 Two seconds after the timed-out download the program has no more threads
 than the bare window: a worker that its caller gave up on does not stay
@@ -38,7 +38,7 @@ def main():
     if not available():
         print("skipped: needs root and iproute2 for a private network namespace")
         return SKIP
-    bare = Path(args.build_dir) / "tests" / "bare_window.exe"
+    bare = Path(args.build_dir) / "bench" / "bare_window.exe"
     if not bare.exists():
         print(f"FAIL: {bare} is missing (build the bare_window target)")
         return 1
@@ -66,7 +66,7 @@ def main():
         floors = []
         bare_threads = 0
         for _ in range(3):
-            program, window = start("Bare window", str(bare))
+            program, window = start("Bare Win32 window", str(bare))
             if window is None:
                 wait_exit(program, 5)
                 continue
