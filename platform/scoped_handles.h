@@ -13,6 +13,7 @@
 //   ScopedPaint          BeginPaint / EndPaint
 //   ScopedPidl           shell item lists from the shell's allocator
 //   ScopedRegistryKey    registry keys
+//   ScopedMenu           menus made with CreateMenu / CreatePopupMenu
 //   ScopedFindHandle     directory searches from FindFirstFile(Ex)
 //   ScopedDrop           files dropped on a window (WM_DROPFILES), until DragFinish
 //   GdiplusSession       one GDI+ start-up
@@ -148,6 +149,13 @@ struct DropTraits {
     }
 };
 using ScopedDrop = ScopedOwner<HDROP, DropTraits>;
+
+struct MenuTraits {
+    static HMENU Invalid() { return nullptr; }
+    static bool IsValid(HMENU h) { return h != nullptr; }
+    static bool Close(HMENU h) { return DestroyMenu(h) != 0; }
+};
+using ScopedMenu = ScopedOwner<HMENU, MenuTraits>;
 
 // Holds a lock on a global memory block; the address is null when the
 // block could not be locked (an empty block, for one).

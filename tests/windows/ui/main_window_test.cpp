@@ -386,12 +386,14 @@ TEST_F(MainWindowTest, SystemMenuEndsWithTheProgramsEntries) {
     HMENU menu = GetSystemMenu(window, FALSE);
     ASSERT_NE(menu, nullptr);
     const int count = GetMenuItemCount(menu);
-    ASSERT_GE(count, 3);
+    ASSERT_GE(count, 5);
     auto textAt = [&](int position) {
         wchar_t shown[64] = {};
         GetMenuStringW(menu, static_cast<UINT>(position), shown, 64, MF_BYPOSITION);
         return std::wstring(shown);
     };
+    EXPECT_EQ(textAt(count - 4), L"恢复原版(&R)");
+    EXPECT_EQ(textAt(count - 3), L"查找游戏目录(&F)");
     EXPECT_EQ(textAt(count - 2), L"打开游戏目录(&O)");
     EXPECT_EQ(textAt(count - 1), L"关于 Quorvel(&A)");
     EXPECT_NE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1)) << "Close is kept";
