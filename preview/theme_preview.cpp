@@ -1,30 +1,58 @@
 #include "preview/theme_preview.h"
 
+#include <cstdint>
+
 #include "platform/window_runtime.h"
 #include "net/web_request.h"
 #include "preview/image_transcoder.h"
+#include "preview/transcode_worker.h"
 
 namespace quorvel {
 
 namespace {
-constexpr int kGifFormat = 3;
+
+// How long the window's thread waits for a re-encoding; past this limit the
+// worker is left to finish alone and the preview gives no picture. The
+// largest picture takes seconds.
+constexpr std::int64_t kTranscodeLimitMs = 120 * 1000;
+
+// "图片框1" is 288 x 208 and stretches what it shows. A preview larger than
+// twice that on a side is shrunk to it first: it looks the same in the box,
+// and neither the GIF encoder (Wine's takes 34 s for 8192 x 8192) nor the
+// box, which decodes on the window's thread, pays for the pixels that the
+// box cannot show. The repository's pictures are exactly this size.
+constexpr int kPreviewMaxWidth = 2 * 288;
+constexpr int kPreviewMaxHeight = 2 * 208;
+
+std::string PreviewGif(std::string_view image) {
+    return TranscodePreviewGif(image, kPreviewMaxWidth, kPreviewMaxHeight);
 }
+
+// Numbers the calls of ShowThemePreview. Only the latest call writes its
+// picture: a call that resumes after a later click (its wait dispatched
+// that click's handler) has been overtaken, and its picture is dropped.
+std::uint64_t g_latestPreview = 0;
+
+}  // namespace
 
 std::string FetchPreviewGif(std::string_view address, std::string_view proxy,
                             std::string* responseHeaders) {
     // A GET with the default headers and time limit; whatever comes back
     // (a picture, an error page, the timeout text, nothing) goes to the
-    // transcoder, and only a picture comes out of it.
+    // transcoder, and only a picture comes out of it. The re-encoding runs
+    // on a worker thread, so the window keeps handling its events.
     const std::string downloaded = WebRequest(address, 0, proxy, {}, {}, {}, std::nullopt,
                                               responseHeaders, kDecodingNone);
-    std::string gif;
-    TranscodeImage(downloaded, kGifFormat, {}, &gif);
-    return gif;
+    if (downloaded.empty() || Runtime().QuitPending()) return {};
+    // The worker gets a copy of its own, which it can keep after this call.
+    return TranscodeWhileDispatching(downloaded, PreviewGif, kTranscodeLimitMs);
 }
 
 void ShowThemePreview(std::string_view address) {
+    const std::uint64_t call = ++g_latestPreview;
     std::string responseHeaders;
     std::string gif = FetchPreviewGif(address, {}, &responseHeaders);
+    if (call != g_latestPreview) return;  // a later click's picture stays
     // An empty result clears the box. When the window was closed during the
     // download the runtime writes nothing.
     Runtime().WriteProperty(Control::PictureBox1, Property::Picture, std::move(gif));
