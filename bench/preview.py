@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The theme preview under Wine against a loopback preview host, for each of
 the six preview pictures of the repository: download, re-encoding and show
-(median times), and the window's longest gap between dispatched events
-during a whole preview of an ordinary picture and of the largest ones
-(made here: 4096 and 8192 pixels on a side).
+(median times); the window's longest gap between dispatched events during a
+whole preview of an ordinary picture and of the largest ones (made here:
+4096 and 8192 pixels on a side); and the time from a click to the painted
+carried or kept picture, against a second host that answers after 1 s.
 
     bench/preview.py BUILD_DIR [--rounds N]
 """
@@ -65,27 +66,32 @@ def main():
     args = parser.parse_args()
     build = os.path.abspath(args.build_dir)
     folder = tempfile.mkdtemp(prefix="quorvel-preview-bench-")
-    server = None
+    servers = []
     try:
         for name in PICTURES:
             shutil.copy(os.path.join(ROOT, "preview", "pictures", name), folder)
         large = make_large(folder)
-        server = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "preview-server.py"),
-                                   "--port", "0", "--root", folder, "--base-path", "/themes/",
-                                   "--lifetime", "1800"],
-                                  stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
-        port = server.stdout.readline().split(":")[-1].split("/")[0]
-        base = f"http://127.0.0.1:{port}/themes/"
+        def serve(*extra):
+            server = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "preview-server.py"),
+                                       "--port", "0", "--root", folder, "--base-path", "/themes/",
+                                       "--lifetime", "1800", *extra],
+                                      stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
+            servers.append(server)
+            port = server.stdout.readline().split(":")[-1].split("/")[0]
+            return f"http://127.0.0.1:{port}/themes/"
+        base = serve()
+        slow = serve(*[arg for name in PICTURES for arg in ("--delay", f"{name}=1")])
         env = dict(os.environ, QUORVEL_WINE_STATE=os.path.join(build, "wine"))
         result = subprocess.run([os.path.join(ROOT, "tools", "wine-run"),
                                  os.path.join(build, "bench", "preview_bench.exe"), base,
-                                 str(args.rounds), "--pictures", *PICTURES, "--large", *large],
+                                 str(args.rounds), "--pictures", *PICTURES, "--large", *large,
+                                 "--slow", slow],
                                 env=env, text=True, capture_output=True, timeout=1800)
         sys.stdout.write(result.stdout)
         sys.stderr.write(result.stderr)
         return result.returncode
     finally:
-        if server:
+        for server in servers:
             server.terminate()
             server.wait()
         shutil.rmtree(folder, ignore_errors=True)

@@ -4,9 +4,12 @@
 //     (TranscodeImage) and show in a real picture box; median times;
 //  2. the window's longest gap between dispatched events during a whole
 //     preview (ShowThemePreview: download, re-encoding on its worker, show),
-//     for an ordinary picture and for the largest pictures.
+//     for an ordinary picture and for the largest pictures;
+//  3. click to painted: from the call of ShowThemePreview to the end of the
+//     box's first paint, with the carried picture and with the picture kept
+//     from the first download, against a host that answers after 1 s.
 //
-//   preview_bench.exe BASE ROUNDS --pictures NAME... [--large NAME...]
+//   preview_bench.exe BASE ROUNDS --pictures NAME... [--large NAME...] [--slow SLOW_BASE]
 //   (started by bench/preview.py, which serves the pictures)
 
 #include <windows.h>
@@ -127,6 +130,46 @@ void PiecesTable(HWND box, const std::string& base, int rounds, const std::vecto
     }
 }
 
+// The box's window procedure, wrapped to time the end of its first paint
+// after the bench arms it.
+WNDPROC g_boxProcedure = nullptr;
+bool g_paintArmed = false;
+double g_firstPaintEnd = 0;
+
+LRESULT CALLBACK TimedBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CallWindowProcW(g_boxProcedure, box, message, wParam, lParam);
+    if (message == WM_PAINT && g_paintArmed) {
+        g_firstPaintEnd = NowMs();
+        g_paintArmed = false;
+    }
+    return result;
+}
+
+// From calling ShowThemePreview(address) to the end of the box's first
+// paint after it (negative when there was none), and whether the box shows
+// a picture when the call returns.
+double ClickToPainted(const std::string& address) {
+    Pump(50);  // nothing pending from before
+    g_paintArmed = true;
+    const double start = NowMs();
+    quorvel::ShowThemePreview(address);  // returns once the download has been shown
+    g_paintArmed = false;
+    return g_firstPaintEnd >= start ? g_firstPaintEnd - start : -1;
+}
+
+void ClickTable(HWND box, const std::string& slowBase, const std::vector<std::string>& names) {
+    g_boxProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TimedBoxProc)));
+    std::printf("\nclick to painted (host answers after 1 s; carried: first click, kept: second click)\n");
+    std::printf("%-12s %12s %12s\n", "picture", "carried ms", "kept ms");
+    for (const std::string& name : names) {
+        const double carried = ClickToPainted(slowBase + name);
+        const double kept = ClickToPainted(slowBase + name);
+        std::printf("%-12s %12.1f %12.1f\n", name.c_str(), carried, kept);
+    }
+    SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_boxProcedure));
+}
+
 void GapTable(HWND box, const std::string& base, const std::vector<std::string>& names) {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = GapWindowProc;
@@ -172,17 +215,19 @@ void GapTable(HWND box, const std::string& base, const std::vector<std::string>&
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: preview_bench BASE ROUNDS --pictures NAME... [--large NAME...]\n");
+        std::fprintf(stderr,
+                     "usage: preview_bench BASE ROUNDS --pictures NAME... [--large NAME...] [--slow SLOW_BASE]\n");
         return 2;
     }
     const std::string base = argv[1];
     const int rounds = std::max(1, std::atoi(argv[2]));
-    std::vector<std::string> pictures, large;
+    std::vector<std::string> pictures, large, slow;
     std::vector<std::string>* list = &pictures;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--pictures") list = &pictures;
         else if (arg == "--large") list = &large;
+        else if (arg == "--slow") list = &slow;
         else list->push_back(arg);
     }
     if (pictures.empty() || !quorvel::InitializeRuntime()) return 2;
@@ -199,6 +244,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> gapPictures{pictures.front()};
     gapPictures.insert(gapPictures.end(), large.begin(), large.end());
     GapTable(box, base, gapPictures);
+    if (!slow.empty()) ClickTable(box, slow.front(), pictures);
 
     quorvel::SetRuntime(nullptr);
     DestroyWindow(box);

@@ -12,10 +12,13 @@ namespace quorvel {
 std::string FetchPreviewGif(std::string_view address, std::string_view proxy = {},
                             std::string* responseHeaders = nullptr);
 
-// Fetches the picture at `address` and makes it the picture of "图片框1"
-// (an empty picture when the fetch failed). When a later call has begun
-// meanwhile (a click handled during the download), this call writes nothing:
-// the box always ends with the picture of the latest call.
+// Shows the preview picture of `address` in "图片框1": at once the picture
+// downloaded from it earlier in this run, else the picture of that name
+// that the program carries (no picture when there is neither); then the
+// picture fetched from `address`, which is kept for the rest of the run.
+// A failed fetch leaves what is shown. When a later call has begun
+// meanwhile (a click handled during a wait of this one), this call writes
+// nothing more: the box always ends with the pictures of the latest call.
 void ShowThemePreview(std::string_view address);
 
 }  // namespace quorvel
