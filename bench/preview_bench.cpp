@@ -131,14 +131,15 @@ void PiecesTable(HWND box, const std::string& base, int rounds, const std::vecto
 }
 
 // The box's window procedure, wrapped to time the end of its first paint
-// after the bench arms it.
+// of a new picture after the bench arms it.
 WNDPROC g_boxProcedure = nullptr;
 bool g_paintArmed = false;
+std::string g_pictureBefore;
 double g_firstPaintEnd = 0;
 
 LRESULT CALLBACK TimedBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT result = CallWindowProcW(g_boxProcedure, box, message, wParam, lParam);
-    if (message == WM_PAINT && g_paintArmed) {
+    if (message == WM_PAINT && g_paintArmed && quorvel::PictureBoxImage(box) != g_pictureBefore) {
         g_firstPaintEnd = NowMs();
         g_paintArmed = false;
     }
@@ -146,10 +147,12 @@ LRESULT CALLBACK TimedBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 // From calling ShowThemePreview(address) to the end of the box's first
-// paint after it (negative when there was none), and whether the box shows
-// a picture when the call returns.
-double ClickToPainted(const std::string& address) {
+// paint of another picture than it showed before; negative when there was
+// none.
+double ClickToPainted(HWND box, const std::string& address) {
+    quorvel::SetPictureBoxImage(box, {});
     Pump(50);  // nothing pending from before
+    g_pictureBefore = quorvel::PictureBoxImage(box);
     g_paintArmed = true;
     const double start = NowMs();
     quorvel::ShowThemePreview(address);  // returns once the download has been shown
@@ -157,17 +160,19 @@ double ClickToPainted(const std::string& address) {
     return g_firstPaintEnd >= start ? g_firstPaintEnd - start : -1;
 }
 
-void ClickTable(HWND box, const std::string& slowBase, const std::vector<std::string>& names) {
-    g_boxProcedure = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TimedBoxProc)));
+void ClickTable(HWND box, const std::string& slowBase, const std::vector<std::string>& names,
+                double firstOfTheRun, const std::string& firstName) {
     std::printf("\nclick to painted (host answers after 1 s; carried: first click, kept: second click)\n");
     std::printf("%-12s %12s %12s\n", "picture", "carried ms", "kept ms");
     for (const std::string& name : names) {
-        const double carried = ClickToPainted(slowBase + name);
-        const double kept = ClickToPainted(slowBase + name);
+        // A query of its own makes an address that nothing is kept for yet.
+        const std::string address = slowBase + name + "?click-table";
+        const double carried = ClickToPainted(box, address);
+        const double kept = ClickToPainted(box, address);
         std::printf("%-12s %12.1f %12.1f\n", name.c_str(), carried, kept);
     }
-    SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_boxProcedure));
+    std::printf("the run's first preview, %s (its GIF not made yet): %.1f ms\n", firstName.c_str(),
+                firstOfTheRun);
 }
 
 void GapTable(HWND box, const std::string& base, const std::vector<std::string>& names) {
@@ -234,20 +239,43 @@ int main(int argc, char** argv) {
 
     HINSTANCE instance = GetModuleHandleW(nullptr);
     quorvel::RegisterPictureBoxClass(instance);
-    HWND box = CreateWindowExW(0, quorvel::kPictureBoxClass, L"", WS_POPUP | WS_VISIBLE, 0, 0, 288,
-                               208, nullptr, nullptr, instance, nullptr);
+    // The box is a child of a shown window, as in the program.
+    HWND frame = CreateWindowExW(0, L"Static", L"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 220, nullptr,
+                                 nullptr, instance, nullptr);
+    HWND box = CreateWindowExW(0, quorvel::kPictureBoxClass, L"", WS_CHILD | WS_VISIBLE, 6, 6, 288,
+                               208, frame, nullptr, instance, nullptr);
     if (!box) return 1;
     BenchRuntime runtime(box);
     quorvel::SetRuntime(&runtime);
+
+    // A carried PNG's GIF is made by a worker from the run's first preview
+    // on; a click on its theme before that is ready waits for it. Measured
+    // first, with the first PNG of the list, while nothing is made yet.
+    double firstOfTheRun = -1;
+    std::string firstName;
+    if (!slow.empty()) {
+        g_boxProcedure = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TimedBoxProc)));
+        for (const std::string& name : pictures) {
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
+                firstName = name;
+                break;
+            }
+        }
+        if (!firstName.empty()) firstOfTheRun = ClickToPainted(box, slow.front() + firstName);
+    }
 
     PiecesTable(box, base, rounds, pictures);
     std::vector<std::string> gapPictures{pictures.front()};
     gapPictures.insert(gapPictures.end(), large.begin(), large.end());
     GapTable(box, base, gapPictures);
-    if (!slow.empty()) ClickTable(box, slow.front(), pictures);
+    if (!slow.empty()) {
+        ClickTable(box, slow.front(), pictures, firstOfTheRun, firstName);
+        SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_boxProcedure));
+    }
 
     quorvel::SetRuntime(nullptr);
-    DestroyWindow(box);
+    DestroyWindow(frame);
     quorvel::ShutdownRuntime();
     return 0;
 }
