@@ -34,11 +34,6 @@ std::string PreviewGif(std::string_view image) {
     return TranscodePreviewGif(image, kPreviewMaxWidth, kPreviewMaxHeight);
 }
 
-// A downloaded picture larger than this is shown but not kept, so that the
-// kept pictures stay within a few MiB whatever a host sends. An ordinary
-// preview is some 100 KB as GIF.
-constexpr std::size_t kMaxKeptPictureBytes = 4u << 20;
-
 // Numbers the calls of ShowThemePreview. Only the latest call writes its
 // picture: a call that resumes after a later click (its wait dispatched
 // that click's handler) has been overtaken, and its picture is dropped.
@@ -82,9 +77,9 @@ public:
     }
 
     // Keeps the picture downloaded from `address` for the rest of the run.
-    void Keep(std::string_view address, const std::string& gif) {
-        if (gif.size() <= kMaxKeptPictureBytes) downloaded_[std::string(address)] = gif;
-    }
+    // A preview GIF is at most 576 x 416 (some 100 KB, under 0.5 MB in any
+    // case), and there are six addresses.
+    void Keep(std::string_view address, const std::string& gif) { downloaded_[std::string(address)] = gif; }
 
 private:
     // The box shows GIF, JPEG and BMP pictures as they are.

@@ -6,9 +6,12 @@
 
 namespace quorvel {
 
-// Downloads the picture at `address` and returns it re-encoded as GIF, or
-// an empty block when no picture could be made. `responseHeaders`, when
-// given, receives the raw response headers.
+// Downloads the picture at `address` and returns it re-encoded as GIF (a
+// picture larger than 576 x 416 shrunk to that first; see
+// TranscodePreviewGif), or an empty block when no picture could be made.
+// The re-encoding runs on a worker thread while the window's events are
+// dispatched. `responseHeaders`, when given, receives the raw response
+// headers.
 std::string FetchPreviewGif(std::string_view address, std::string_view proxy = {},
                             std::string* responseHeaders = nullptr);
 
