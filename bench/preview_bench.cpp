@@ -13,6 +13,7 @@
 //   (started by bench/preview.py, which serves the pictures)
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -84,6 +85,14 @@ LRESULT CALLBACK GapWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The process's peak working set so far, in MiB.
+double PeakWorkingSetMiB() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1 << 20);
 }
 
 // Pumps the window's events for `ms` milliseconds.
@@ -183,9 +192,11 @@ void GapTable(HWND box, const std::string& base, const std::vector<std::string>&
     RegisterClassW(&windowClass);
     HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                   nullptr, windowClass.hInstance, nullptr);
-    std::printf("\nwindow during ShowThemePreview (timer every 10 ms, probe posted every 5 ms)\n");
-    std::printf("%-16s %10s %9s %16s %12s %18s\n", "picture", "preview ms", "shown", "longest gap ms",
-                "gap end ms", "longest probe ms");
+    std::printf("\nwindow during ShowThemePreview (timer every 10 ms, probe posted every 5 ms;\n"
+                "peak: the process's peak working set so far, %.0f MiB before the first)\n",
+                PeakWorkingSetMiB());
+    std::printf("%-16s %10s %9s %16s %12s %18s %10s\n", "picture", "preview ms", "shown", "longest gap ms",
+                "gap end ms", "longest probe ms", "peak MiB");
     for (const std::string& name : names) {
         EventGaps gaps;
         g_gaps = &gaps;
@@ -209,9 +220,9 @@ void GapTable(HWND box, const std::string& base, const std::vector<std::string>&
         poster.join();
         KillTimer(window, 1);
         g_gaps = nullptr;
-        std::printf("%-16s %10.0f %9s %16.1f %12.0f %18.1f\n", name.c_str(), took,
+        std::printf("%-16s %10.0f %9s %16.1f %12.0f %18.1f %10.0f\n", name.c_str(), took,
                     quorvel::PictureBoxFrameCount(box) > 0 ? "yes" : "no", gaps.longestTickGap,
-                    gaps.longestGapEnd, gaps.longestProbeDelay);
+                    gaps.longestGapEnd, gaps.longestProbeDelay, PeakWorkingSetMiB());
     }
     DestroyWindow(window);
 }

@@ -115,6 +115,29 @@ void WriteTargetFile(std::string_view name, std::string_view bytes) {
     WriteAllToFile(file.get(), bytes);
 }
 
+// `source` shrunk to `newWidth` x `newHeight` (ShrinkPixels), as B, G, R, A
+// bytes without padding. Read one strip of rows per new row, so that GDI+
+// converts no more than a strip at a time to 32-bit pixels (a whole 8192 x
+// 8192 picture would take another 256 MiB). Empty when it cannot be read.
+std::vector<std::uint8_t> ShrinkBitmap(gp::GpBitmap* source, UINT width, UINT height, int newWidth,
+                                       int newHeight) {
+    std::vector<std::uint8_t> shrunk;
+    shrunk.reserve(static_cast<std::size_t>(newWidth) * newHeight * 4);
+    for (int row = 0; row < newHeight; ++row) {
+        const auto top = static_cast<INT>(static_cast<std::uint64_t>(row) * height / newHeight);
+        const auto bottom = static_cast<INT>(static_cast<std::uint64_t>(row + 1) * height / newHeight);
+        BitmapBitsLock strip(source, gp::GpRect(0, top, static_cast<INT>(width), bottom - top),
+                             PixelFormat32bppARGB);
+        if (!strip.locked() || strip.data().Scan0 == nullptr) return {};
+        const std::vector<std::uint8_t> line =
+            ShrinkPixels(static_cast<const std::uint8_t*>(strip.data().Scan0), static_cast<int>(width),
+                         bottom - top, strip.data().Stride, newWidth, 1);
+        if (line.empty()) return {};
+        shrunk.insert(shrunk.end(), line.begin(), line.end());
+    }
+    return shrunk;
+}
+
 // The pixels of `source` quantised to a palette of their own, for the GIF
 // encoder, after shrinking to at most `maxWidth` x `maxHeight` (each side on
 // its own) when the picture is larger. The GIF encoder's own handling of 24-
@@ -126,16 +149,15 @@ void WriteTargetFile(std::string_view name, std::string_view bytes) {
 // palette when the pixels cannot be read.
 QuantizedImage QuantisePixels(gp::GpBitmap* source, UINT width, UINT height, UINT maxWidth,
                               UINT maxHeight) {
-    BitmapBitsLock bits(source, width, height, PixelFormat32bppARGB);
-    if (!bits.locked() || bits.data().Scan0 == nullptr) return {};
-    const auto* pixels = static_cast<const std::uint8_t*>(bits.data().Scan0);
     if (width <= maxWidth && height <= maxHeight) {
-        return QuantizeImage(pixels, static_cast<int>(width), static_cast<int>(height), bits.data().Stride);
+        BitmapBitsLock bits(source, width, height, PixelFormat32bppARGB);
+        if (!bits.locked() || bits.data().Scan0 == nullptr) return {};
+        return QuantizeImage(static_cast<const std::uint8_t*>(bits.data().Scan0), static_cast<int>(width),
+                             static_cast<int>(height), bits.data().Stride);
     }
     const int newWidth = static_cast<int>(std::min(width, maxWidth));
     const int newHeight = static_cast<int>(std::min(height, maxHeight));
-    const std::vector<std::uint8_t> shrunk = ShrinkPixels(pixels, static_cast<int>(width), static_cast<int>(height),
-                                                          bits.data().Stride, newWidth, newHeight);
+    const std::vector<std::uint8_t> shrunk = ShrinkBitmap(source, width, height, newWidth, newHeight);
     if (shrunk.empty()) return {};
     return QuantizeImage(shrunk.data(), newWidth, newHeight, static_cast<std::ptrdiff_t>(newWidth) * 4);
 }
