@@ -12,10 +12,8 @@ from pathlib import Path
 
 from desktop import Desktop, parse_args, wait_exit
 from preview_network import SKIP, PreviewNetwork, available
+from preview_pictures import BOX, PICTURES, RADIO_CENTRES, distance
 
-BOX = (120, 32, 288, 208)                  # "图片框1" in client coordinates
-RADIO_CENTRES = [(34, y + 12) for y in (24, 64, 104, 136, 168, 200, 232)]
-PICTURES = ["jddtb2.jpg", "zdjjui.png", "hkui52.jpg", "mnui.png", "zs2ui.jpg", "zqui.jpg", "zqui.jpg"]
 TIME_LIMIT = 60
 
 
@@ -28,10 +26,6 @@ def picture_mean(path):
     out = subprocess.run(["convert", str(path), "-resize", "1x1!", "-depth", "8", "rgb:-"],
                          stdout=subprocess.PIPE, check=True).stdout
     return tuple(out[:3])
-
-
-def distance(a, b):
-    return sum((x - y) ** 2 for x, y in zip(a, b)) ** 0.5
 
 
 def is_empty(pixels):
