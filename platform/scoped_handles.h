@@ -264,13 +264,17 @@ private:
     Gdiplus::GpImage* image_ = nullptr;
 };
 
-// Holds GdipBitmapLockBits of a whole bitmap until destroyed.
+// Holds GdipBitmapLockBits of a bitmap (all of it, or a rectangle) until
+// destroyed.
 class BitmapBitsLock {
 public:
     BitmapBitsLock(Gdiplus::GpBitmap* bitmap, UINT width, UINT height,
                    Gdiplus::PixelFormat format)
+        : BitmapBitsLock(bitmap, Gdiplus::GpRect(0, 0, static_cast<INT>(width), static_cast<INT>(height)),
+                         format) {}
+    // Only the rectangle `rect` of the bitmap.
+    BitmapBitsLock(Gdiplus::GpBitmap* bitmap, Gdiplus::GpRect rect, Gdiplus::PixelFormat format)
         : bitmap_(bitmap) {
-        Gdiplus::GpRect rect(0, 0, static_cast<INT>(width), static_cast<INT>(height));
         locked_ = Gdiplus::DllExports::GdipBitmapLockBits(bitmap, &rect, Gdiplus::ImageLockModeRead,
                                                           format, &data_) == Gdiplus::Ok;
     }

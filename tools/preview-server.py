@@ -6,7 +6,9 @@
 A GET of BASE-PATH + NAME answers with the file NAME from ROOT. With
 --never-answer the server accepts connections and never replies (for the
 time-limit tests); with --headers-only it sends the response headers of a
-large picture and then nothing. Every request is logged to stdout as one line.
+large picture and then nothing. --delay NAME=SECONDS holds the answer for
+NAME that long (repeatable; for a slow host). Every request is logged to
+stdout as one line.
 """
 
 import argparse
@@ -27,11 +29,14 @@ def main():
     parser.add_argument("--base-path", default="/")
     parser.add_argument("--never-answer", action="store_true")
     parser.add_argument("--headers-only", action="store_true")
+    parser.add_argument("--delay", action="append", default=[], metavar="NAME=SECONDS",
+                        help="answer NAME only after SECONDS")
     parser.add_argument("--lifetime", type=float, default=3600.0,
                         help="seconds after which the server stops by itself")
     args = parser.parse_args()
     root = Path(args.root).resolve()
     base = "/" + args.base_path.strip("/") + "/" if args.base_path.strip("/") else "/"
+    delays = {name: float(seconds) for name, _, seconds in (d.partition("=") for d in args.delay)}
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -50,6 +55,7 @@ def main():
                 time.sleep(args.lifetime)
                 return
             name = self.path.split("?", 1)[0]
+            time.sleep(delays.get(name[len(base):] if name.startswith(base) else name, 0))
             data = None
             if name.startswith(base):
                 candidate = (root / name[len(base):]).resolve()
