@@ -84,9 +84,9 @@ void OfferFound(HWND window, const GameFolderSearchResult& result) {
     POINT at{};
     GetCursorPos(&at);
     SetForegroundWindow(window);
-    const UINT chosen = static_cast<UINT>(TrackPopupMenu(
-        menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, window,
-        nullptr));
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN,
+                       at.x, at.y, 0, window, nullptr));
     menu.reset();
     if (chosen >= kFirstChoice && chosen < kFirstChoice + count)
         UseGameFolder(result.found[chosen - kFirstChoice].folder);
@@ -94,7 +94,9 @@ void OfferFound(HWND window, const GameFolderSearchResult& result) {
 
 }  // namespace
 
-void FindGameFolderAtStart(HWND window) { Start(window, Asker::Start); }
+void FindGameFolderAtStart(HWND window) {
+    Start(window, Asker::Start);
+}
 
 void FindGameFolderFromMenu() {
     if (HWND window = MainWindow()) Start(window, Asker::Menu);
@@ -110,6 +112,8 @@ void TakeGameFolderSearchResult(HWND window, WPARAM ticket) {
     }
 }
 
-void StopGameFolderSearch() { State().runner.Stop(); }
+void StopGameFolderSearch() {
+    State().runner.Stop();
+}
 
 }  // namespace quorvel

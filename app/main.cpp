@@ -9,7 +9,8 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!quorvel::InitializeRuntime()) {
-        MessageBoxW(nullptr, L"程序初始化失败。", quorvel::kMainWindowCaption, MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, L"程序初始化失败。", quorvel::kMainWindowCaption,
+                    MB_OK | MB_ICONERROR);
         return 1;
     }
     HWND window = quorvel::LoadStartWindow();

@@ -28,7 +28,9 @@ constexpr UINT kRaiseCreatedMessage = WM_APP + 1;
 // Each subclassed control keeps its own window procedure under this name.
 const wchar_t kOriginalProcProperty[] = L"Quorvel.OriginalProc";
 
-constexpr COLORREF Rgb(int r, int g, int b) { return RGB(r, g, b); }
+constexpr COLORREF Rgb(int r, int g, int b) {
+    return RGB(r, g, b);
+}
 
 enum class Kind { GroupBox, Label, Picture, Radio, Link, Edit, Button };
 
@@ -77,7 +79,9 @@ struct EventBinding {
 
 void DoNothing() {}
 
-void ShowPreviewOfTheme(int number) { ShowThemePreview(ThemeByNumber(number).previewAddress); }
+void ShowPreviewOfTheme(int number) {
+    ShowThemePreview(ThemeByNumber(number).previewAddress);
+}
 
 // Every window event that has a handler; all other events have none. The
 // feedback events of "标签1" and "标签2" have empty handlers and are raised
@@ -126,13 +130,15 @@ struct WindowState {
     HWND controls[kControlCount] = {};
     COLORREF textColors[kControlCount] = {};
     Control hoveredLink = Control::Count;
-    HWND savedFocus = nullptr;  // the control that had the focus when the window went inactive
+    HWND savedFocus = nullptr;    // the control that had the focus when the window went inactive
     HBRUSH faceBrush = nullptr;   // system brush, not owned
     HBRUSH whiteBrush = nullptr;  // stock brush, not owned
 };
 WindowState g_state;
 
-int Index(Control control) { return static_cast<int>(control); }
+int Index(Control control) {
+    return static_cast<int>(control);
+}
 
 Control ControlFromWindow(HWND window) {
     for (int i = 0; i < kControlCount; ++i)
@@ -257,10 +263,9 @@ HWND CreateControl(HWND parent, HINSTANCE instance, const ControlLayout& layout,
             break;
     }
     const int id = kFirstControlId + Index(layout.control);
-    HWND control = CreateWindowExW(exStyle, className, text.c_str(), style, layout.x, layout.y,
-                                   layout.width, layout.height, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                                   nullptr);
+    HWND control = CreateWindowExW(
+        exStyle, className, text.c_str(), style, layout.x, layout.y, layout.width, layout.height,
+        parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     if (!control) return nullptr;
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (!SubclassControl(control)) {
@@ -395,8 +400,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             TakeGameFolderSearchResult(window, wParam);
             return 0;
         case WM_ACTIVATE:
-            if (LOWORD(wParam) == WA_INACTIVE) SaveFocus(window);
-            else if (!HIWORD(wParam)) RestoreFocus(window);  // not while minimised
+            if (LOWORD(wParam) == WA_INACTIVE)
+                SaveFocus(window);
+            else if (!HIWORD(wParam))
+                RestoreFocus(window);  // not while minimised
             return 0;
         case WM_SETFOCUS:
             RestoreFocus(window);
@@ -498,11 +505,11 @@ HWND CreateMainWindow(HINSTANCE instance) {
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kMainWindowClass;
-    windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUORVEL),
-                                                      IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
-    windowClass.hIconSm = static_cast<HICON>(LoadImageW(
-        instance, MAKEINTRESOURCEW(IDI_QUORVEL), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-        GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    windowClass.hIcon = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUORVEL), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+    windowClass.hIconSm = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUORVEL), IMAGE_ICON,
+                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     WNDCLASSEXW existing{};
     if (!GetClassInfoExW(instance, kMainWindowClass, &existing) && !RegisterClassExW(&windowClass))
         return nullptr;
@@ -531,7 +538,9 @@ HWND CreateMainWindow(HINSTANCE instance) {
     return window;
 }
 
-HWND MainWindow() { return g_state.window; }
+HWND MainWindow() {
+    return g_state.window;
+}
 
 HWND ControlWindow(Control control) {
     if (!g_state.window || control == Control::Count || control == Control::Timer1) return nullptr;

@@ -10,7 +10,7 @@
 namespace quorvel {
 
 extern const wchar_t kMainWindowCaption[];
-constexpr int kMainWindowWidth = 421;   // outer size, frame and title bar included
+constexpr int kMainWindowWidth = 421;  // outer size, frame and title bar included
 constexpr int kMainWindowHeight = 346;
 
 // Creates the main window hidden, with its controls; the timer starts here.

@@ -39,7 +39,6 @@ struct Picture {
     size_t current = 0;
     int width = 0;
     int height = 0;
-
 };
 
 // The box shows GIF, JPEG, BMP, ICO and CUR pictures, and only those that
@@ -63,14 +62,12 @@ bool IsShownPicture(std::string_view bytes) {
 std::vector<UINT> FrameDelays(Gdiplus::GpImage* image, UINT frameCount) {
     std::vector<UINT> delays(frameCount, kDefaultFrameDelayMs);
     UINT size = 0;
-    if (Gdiplus::DllExports::GdipGetPropertyItemSize(image, kFrameDelayTag, &size) !=
-            Gdiplus::Ok ||
+    if (Gdiplus::DllExports::GdipGetPropertyItemSize(image, kFrameDelayTag, &size) != Gdiplus::Ok ||
         size < sizeof(Gdiplus::PropertyItem))
         return delays;
     std::vector<unsigned char> buffer(size);
     auto* item = reinterpret_cast<Gdiplus::PropertyItem*>(buffer.data());
-    if (Gdiplus::DllExports::GdipGetPropertyItem(image, kFrameDelayTag, size, item) !=
-        Gdiplus::Ok)
+    if (Gdiplus::DllExports::GdipGetPropertyItem(image, kFrameDelayTag, size, item) != Gdiplus::Ok)
         return delays;
     const UINT count = std::min<UINT>(frameCount, item->length / sizeof(LONG));
     const LONG* values = static_cast<const LONG*>(item->value);
@@ -110,15 +107,15 @@ std::unique_ptr<Picture> DecodePicture(std::string_view bytes) {
     picture->width = static_cast<int>(width);
     picture->height = static_cast<int>(height);
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    const Gdiplus::ARGB background = 0xFF000000u | (GetRValue(face) << 16) |
-                                     (GetGValue(face) << 8) | GetBValue(face);
+    const Gdiplus::ARGB background =
+        0xFF000000u | (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
     for (UINT i = 0; i < frameCount; ++i) {
         if (frameCount > 1 && Gdiplus::DllExports::GdipImageSelectActiveFrame(
                                   image.get(), &kFrameDimensionTime, i) != Gdiplus::Ok)
             break;
         HBITMAP bitmap = nullptr;
-        if (Gdiplus::DllExports::GdipCreateHBITMAPFromBitmap(image.bitmap(), &bitmap,
-                                                             background) != Gdiplus::Ok ||
+        if (Gdiplus::DllExports::GdipCreateHBITMAPFromBitmap(image.bitmap(), &bitmap, background) !=
+                Gdiplus::Ok ||
             !bitmap)
             break;
         picture->frames.push_back(Frame{ScopedGdiObject(bitmap), delays[i]});
@@ -127,14 +124,17 @@ std::unique_ptr<Picture> DecodePicture(std::string_view bytes) {
     return picture;
 }
 
-Picture* PictureOf(HWND box) { return reinterpret_cast<Picture*>(GetWindowLongPtrW(box, 0)); }
+Picture* PictureOf(HWND box) {
+    return reinterpret_cast<Picture*>(GetWindowLongPtrW(box, 0));
+}
 
 void ReplacePicture(HWND box, std::unique_ptr<Picture> picture) {
     KillTimer(box, kAnimationTimer);
     delete PictureOf(box);
     SetWindowLongPtrW(box, 0, reinterpret_cast<LONG_PTR>(picture.release()));
     Picture* now = PictureOf(box);
-    if (now && now->frames.size() > 1) SetTimer(box, kAnimationTimer, now->frames[0].delayMs, nullptr);
+    if (now && now->frames.size() > 1)
+        SetTimer(box, kAnimationTimer, now->frames[0].delayMs, nullptr);
     InvalidateRect(box, nullptr, TRUE);
 }
 

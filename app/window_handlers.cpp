@@ -98,18 +98,17 @@ void OpenGameFolder() {
     const std::wstring text = ReadText(Control::EditBox1);
     const std::wstring folder = ExistingFolder(text);
     if (folder.empty()) {
-        const std::wstring why = text.empty()
-                                     ? std::wstring(L"还没有选择游戏目录。")
-                                     : L"“" + text + L"”不是一个存在的文件夹。";
+        const std::wstring why = text.empty() ? std::wstring(L"还没有选择游戏目录。")
+                                              : L"“" + text + L"”不是一个存在的文件夹。";
         Runtime().ShowMessage(why + L"\r\n" + kChooseFolderAdvice, kMessageOkOnly,
                               kOpenFolderTitle);
         return;
     }
     if (ShellOpens(L"explore", folder) || ShellOpens(L"open", folder)) return;
     const unsigned long error = GetLastError();
-    Runtime().ShowMessage(L"无法在资源管理器中打开“" + folder + L"”（错误代码 " +
-                              std::to_wstring(error) + L"）。",
-                          kMessageOkOnly, kOpenFolderTitle);
+    Runtime().ShowMessage(
+        L"无法在资源管理器中打开“" + folder + L"”（错误代码 " + std::to_wstring(error) + L"）。",
+        kMessageOkOnly, kOpenFolderTitle);
 }
 
 void ShowAbout() {

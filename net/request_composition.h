@@ -82,8 +82,7 @@ std::uint32_t RequestFlags(bool secure, bool cookiesGiven, bool followRedirects)
 // Accept-Language lines (in that order), and for a POST with a body the
 // content type, content length and cookie lines.
 std::string CompleteHeaders(std::string_view headerText, std::string_view normalizedAddress,
-                            std::string_view verb, std::string_view body,
-                            std::string_view cookies);
+                            std::string_view verb, std::string_view body, std::string_view cookies);
 
 // Everything the worker needs for a request record (slots as the caller
 // wrote them).

@@ -31,8 +31,8 @@ inline constexpr std::string_view kFollowRedirects = "\xD5\xE6";
 // The slots by name. Slots 1 and 6 carry one thing in the request and
 // another in the response, so each has a name for either role.
 enum class RecordSlot : int {
-    Address = 1,          // request: the address
-    ResponseBody = 1,     // response: the body
+    Address = 1,       // request: the address
+    ResponseBody = 1,  // response: the body
     Verb = 2,
     Proxy = 3,
     HeaderText = 4,
@@ -66,7 +66,6 @@ std::string EncodeRecord(const RequestRecord& record);
 // Reads a record from the start of `bytes`. Bytes after the seventh slot
 // are ignored; a count that runs past the end makes the whole read fail.
 // On success `consumed`, when given, receives the record's length.
-bool DecodeRecord(std::string_view bytes, RequestRecord* record,
-                  std::size_t* consumed = nullptr);
+bool DecodeRecord(std::string_view bytes, RequestRecord* record, std::size_t* consumed = nullptr);
 
 }  // namespace quorvel

@@ -60,10 +60,11 @@ bool ReadRequest(IStream* stream, RequestRecord* record) {
 // false when one cannot be opened or the port is out of range.
 bool OpenHandles(RequestJob& job, const RequestPlan& plan) {
     using Handle = RequestJob::Handle;
-    if (!job.Keep(Handle::Session,
-                  InternetOpenA(plan.userAgent.c_str(),
-                                plan.useProxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
-                                plan.useProxy ? plan.proxyList.c_str() : nullptr, nullptr, 0))) {
+    if (!job.Keep(
+            Handle::Session,
+            InternetOpenA(plan.userAgent.c_str(),
+                          plan.useProxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
+                          plan.useProxy ? plan.proxyList.c_str() : nullptr, nullptr, 0))) {
         return false;
     }
     if (!plan.portValid) {
@@ -75,10 +76,10 @@ bool OpenHandles(RequestJob& job, const RequestPlan& plan) {
                                    INTERNET_SERVICE_HTTP, 0, 0))) {
         return false;
     }
-    return job.Keep(Handle::Request,
-                    HttpOpenRequestA(job.Get(Handle::Connection), plan.verb.c_str(),
-                                     plan.path.c_str(), std::string(kHttpVersion).c_str(), nullptr,
-                                     nullptr, plan.flags, 0));
+    return job.Keep(
+        Handle::Request,
+        HttpOpenRequestA(job.Get(Handle::Connection), plan.verb.c_str(), plan.path.c_str(),
+                         std::string(kHttpVersion).c_str(), nullptr, nullptr, plan.flags, 0));
 }
 
 // Gives the request connect, send and receive timeouts that end each wait
@@ -159,8 +160,8 @@ std::string RawResponseHeaders(HINTERNET request) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::string buffer(size, '\0');
         DWORD length = size;
-        if (HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF,
-                           size ? buffer.data() : nullptr, &length, nullptr)) {
+        if (HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, size ? buffer.data() : nullptr,
+                           &length, nullptr)) {
             buffer.resize(length < size ? length : size);
             return std::string(AsText(buffer));
         }

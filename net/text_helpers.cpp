@@ -6,7 +6,9 @@
 namespace quorvel {
 namespace {
 
-bool IsLead(unsigned char c) { return c >= 0x80; }
+bool IsLead(unsigned char c) {
+    return c >= 0x80;
+}
 
 unsigned char FoldAscii(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
@@ -107,8 +109,8 @@ std::string TrimSpaces(std::string_view text) {
     for (std::size_t i = 0; i < n;) {
         const auto c = static_cast<unsigned char>(text[i]);
         const std::size_t length = (IsLead(c) && i + 1 < n) ? 2 : 1;
-        const bool space = c == ' ' ||
-            (length == 2 && c == 0xA1 && static_cast<unsigned char>(text[i + 1]) == 0xA1);
+        const bool space = c == ' ' || (length == 2 && c == 0xA1 &&
+                                        static_cast<unsigned char>(text[i + 1]) == 0xA1);
         if (!space) {
             if (begin == n) {
                 begin = i;

@@ -18,10 +18,8 @@ enum class Case { Exact, Ignore };
 // end of the text ends the search. Case::Ignore folds the single-byte
 // letters A-Z onto a-z and nothing else. An empty `what` is found at the
 // start position of any non-empty text and not at all in an empty one.
-int FindText(std::string_view text, std::string_view what, int start = 1,
-             Case mode = Case::Exact);
-inline bool ContainsText(std::string_view text, std::string_view what,
-                         Case mode = Case::Exact) {
+int FindText(std::string_view text, std::string_view what, int start = 1, Case mode = Case::Exact);
+inline bool ContainsText(std::string_view text, std::string_view what, Case mode = Case::Exact) {
     return FindText(text, what, 1, mode) >= 1;
 }
 // True when `text` begins with `prefix` (compared as FindText compares).

@@ -35,12 +35,12 @@ std::int64_t LimitMs(const RequestOptions& options) {
 
 std::string Decode(std::string body, int decoding) {
     switch (decoding) {
-    case kDecodingUtf8:
-        return Utf8ToGbk(AsText(body));
-    case kDecodingBig5:
-        return Big5ToGbkSimplified(AsText(body));
-    default:
-        return body;
+        case kDecodingUtf8:
+            return Utf8ToGbk(AsText(body));
+        case kDecodingBig5:
+            return Big5ToGbkSimplified(AsText(body));
+        default:
+            return body;
     }
 }
 

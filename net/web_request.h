@@ -24,9 +24,9 @@ enum RequestVerb : int {
 
 // How the body is converted for the result.
 enum ResultDecoding : int {
-    kDecodingNone = 0,        // the body's bytes unchanged (also any other value)
-    kDecodingUtf8 = 1,        // body read as text, UTF-8 to code page 936
-    kDecodingBig5 = 2,        // body read as text, Big5 to simplified code page 936
+    kDecodingNone = 0,  // the body's bytes unchanged (also any other value)
+    kDecodingUtf8 = 1,  // body read as text, UTF-8 to code page 936
+    kDecodingBig5 = 2,  // body read as text, Big5 to simplified code page 936
 };
 
 // Everything about a request but its address; what is left out is empty.
@@ -36,7 +36,7 @@ struct RequestOptions {
     std::string_view headerText;  // extra request header lines, each ended by "\r\n"
     std::string_view body;        // request body, sent with a POST
     std::string_view cookies;     // cookie text, sent with a POST that has a body
-    std::optional<int> timeLimitSeconds;     // how long to wait; kDefaultTimeLimitSeconds when empty
+    std::optional<int> timeLimitSeconds;  // how long to wait; kDefaultTimeLimitSeconds when empty
     std::string* responseHeaders = nullptr;  // receives the raw response headers
     int decoding = kDecodingNone;
 };

@@ -10,7 +10,9 @@ namespace {
 constexpr LCID kLocaleChinaSimplified = 0x0804;
 
 // A byte block read as text: up to its first zero byte.
-std::string_view UpToFirstZero(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
+std::string_view UpToFirstZero(std::string_view bytes) {
+    return bytes.substr(0, bytes.find('\0'));
+}
 
 }  // namespace
 
@@ -35,8 +37,8 @@ std::string FromWide(unsigned codePage, std::wstring_view wide, const char* defa
         return {};
     }
     const int length = static_cast<int>(wide.size());
-    const int needed = WideCharToMultiByte(codePage, 0, wide.data(), length, nullptr, 0,
-                                           defaultChar, nullptr);
+    const int needed =
+        WideCharToMultiByte(codePage, 0, wide.data(), length, nullptr, 0, defaultChar, nullptr);
     if (needed <= 0) {
         return {};
     }
@@ -67,8 +69,8 @@ std::string Big5ToGbkSimplified(std::string_view text) {
     // maps them to simplified ones.
     const int length = static_cast<int>(wide.size());
     std::wstring mapped(wide.size(), L'\0');
-    const int written = LCMapStringW(kLocaleChinaSimplified, LCMAP_SIMPLIFIED_CHINESE,
-                                     wide.data(), length, mapped.data(), length);
+    const int written = LCMapStringW(kLocaleChinaSimplified, LCMAP_SIMPLIFIED_CHINESE, wide.data(),
+                                     length, mapped.data(), length);
     if (written == length) {
         wide.swap(mapped);
     }

@@ -7,10 +7,10 @@ namespace quorvel {
 
 enum class Control : int {
     MainWindow,
-    GroupBox1,     // "分组框1"
-    Label2,        // "标签2"
-    PictureBox1,   // "图片框1"
-    Radio1,        // "单选框1" .. "单选框7", in theme order
+    GroupBox1,    // "分组框1"
+    Label2,       // "标签2"
+    PictureBox1,  // "图片框1"
+    Radio1,       // "单选框1" .. "单选框7", in theme order
     Radio2,
     Radio3,
     Radio4,
@@ -36,13 +36,13 @@ constexpr Control RadioOfTheme(int themeNumber) {
 
 // Window events that can have a handler.
 enum class Event : int {
-    Created,          // the main window, once it is shown
+    Created,  // the main window, once it is shown
     MouseMoved,
-    Clicked,          // push button or radio button
-    LeftButtonDown,   // hyperlinks
+    Clicked,         // push button or radio button
+    LeftButtonDown,  // hyperlinks
     RightButtonUp,
-    Feedback,         // label feedback event (two integers)
-    Periodic,         // timer
+    Feedback,  // label feedback event (two integers)
+    Periodic,  // timer
 };
 
 }  // namespace quorvel

@@ -268,9 +268,9 @@ private:
 // destroyed.
 class BitmapBitsLock {
 public:
-    BitmapBitsLock(Gdiplus::GpBitmap* bitmap, UINT width, UINT height,
-                   Gdiplus::PixelFormat format)
-        : BitmapBitsLock(bitmap, Gdiplus::GpRect(0, 0, static_cast<INT>(width), static_cast<INT>(height)),
+    BitmapBitsLock(Gdiplus::GpBitmap* bitmap, UINT width, UINT height, Gdiplus::PixelFormat format)
+        : BitmapBitsLock(bitmap,
+                         Gdiplus::GpRect(0, 0, static_cast<INT>(width), static_cast<INT>(height)),
                          format) {}
     // Only the rectangle `rect` of the bitmap.
     BitmapBitsLock(Gdiplus::GpBitmap* bitmap, Gdiplus::GpRect rect, Gdiplus::PixelFormat format)

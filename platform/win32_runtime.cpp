@@ -19,17 +19,23 @@ WindowHost* g_host = nullptr;
 
 PropertyValue EmptyValueOf(Property property) {
     switch (property) {
-        case Property::Selected: return false;
+        case Property::Selected:
+            return false;
         case Property::Text:
-        case Property::Caption: return std::wstring();
-        case Property::TextColor: return Color{};
-        case Property::Picture: return std::string();
+        case Property::Caption:
+            return std::wstring();
+        case Property::TextColor:
+            return Color{};
+        case Property::Picture:
+            return std::string();
     }
     return false;
 }
 
 // Lets the window with the keyboard focus handle its navigation keys.
-bool TranslateKeyboard(MSG& message) { return g_host && g_host->TranslateKeyboard(message); }
+bool TranslateKeyboard(MSG& message) {
+    return g_host && g_host->TranslateKeyboard(message);
+}
 
 // How many names a write tries for its new content before it gives up; a
 // name is given up only when a file of that name is there already.
@@ -107,8 +113,9 @@ ScopedHandle CreateTemporaryBeside(const std::wstring& base, std::wstring* name,
 int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
     if (message == BFFM_INITIALIZED && data) {
         const auto* start = reinterpret_cast<const std::wstring*>(data);
-        if (!start->empty()) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE,
-                                          reinterpret_cast<LPARAM>(start->c_str()));
+        if (!start->empty())
+            SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE,
+                         reinterpret_cast<LPARAM>(start->c_str()));
     }
     return 0;
 }
@@ -176,9 +183,8 @@ bool Win32Runtime::WriteBytesToFile(const std::wstring& path, std::string_view b
     if (!file.valid()) return fail(error);
     if (!WriteAllToFile(file.get(), bytes) || !FlushFileBuffers(file.get())) error = GetLastError();
     if (!file.close() && error == ERROR_SUCCESS) error = GetLastError();
-    if (error == ERROR_SUCCESS &&
-        !MoveFileExW(temporary.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (error == ERROR_SUCCESS && !MoveFileExW(temporary.c_str(), target.c_str(),
+                                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         error = GetLastError();
     if (error != ERROR_SUCCESS) {
         DeleteFileW(temporary.c_str());
@@ -219,7 +225,8 @@ bool InitializeRuntime() {
     if (FAILED(OleInitialize(nullptr))) return false;
     // Relative paths the program forms resolve in the program's own folder.
     std::vector<wchar_t> module(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
+    const DWORD length =
+        GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
     if (length > 0 && length < module.size()) {
         std::wstring folder(module.data(), length);
         const size_t slash = folder.find_last_of(L"\\/");
@@ -231,9 +238,13 @@ bool InitializeRuntime() {
     return true;
 }
 
-void ShutdownRuntime() { OleUninitialize(); }
+void ShutdownRuntime() {
+    OleUninitialize();
+}
 
-void SetWindowHost(WindowHost* host) { g_host = host; }
+void SetWindowHost(WindowHost* host) {
+    g_host = host;
+}
 
 int RunEventLoop() {
     MSG message;

@@ -14,8 +14,12 @@ WindowRuntime* g_installed = nullptr;
 
 }  // namespace
 
-WindowRuntime& Runtime() { return g_installed ? *g_installed : RealRuntime(); }
+WindowRuntime& Runtime() {
+    return g_installed ? *g_installed : RealRuntime();
+}
 
-void SetRuntime(WindowRuntime* runtime) { g_installed = runtime; }
+void SetRuntime(WindowRuntime* runtime) {
+    g_installed = runtime;
+}
 
 }  // namespace quorvel

@@ -47,8 +47,7 @@ public:
 
     // A task-modal message box without owner (kDefaultMessageTitle when the
     // message has no title of its own).
-    virtual void ShowMessage(const std::wstring& text, int buttons,
-                             const std::wstring& title) = 0;
+    virtual void ShowMessage(const std::wstring& text, int buttons, const std::wstring& title) = 0;
     // A task-modal Yes/No question without owner, "No" the default button;
     // true only when the user answers Yes.
     virtual bool AskYesNo(const std::wstring& text, const std::wstring& title) = 0;

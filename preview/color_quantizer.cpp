@@ -15,7 +15,9 @@ struct Rgb {
     int b = 0;
 };
 
-inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+inline int Clamp255(int v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
 
 inline std::uint32_t OpaqueArgb(const Rgb& c) {
     return 0xFF000000u | (static_cast<std::uint32_t>(c.r) << 16) |
@@ -51,7 +53,7 @@ public:
     const std::vector<std::uint32_t>& Colors() const { return colors_; }
 
 private:
-    static constexpr std::uint32_t kSlots = 1024;  // >= 4 x 256: short probe runs
+    static constexpr std::uint32_t kSlots = 1024;         // >= 4 x 256: short probe runs
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;  // never a 24-bit colour
     static std::uint32_t Hash(std::uint32_t rgb) { return (rgb * 2654435761u) >> 22; }
 
@@ -72,8 +74,7 @@ private:
 // a fine cell lies in its coarse cell, so its nearest entry is on that list).
 class NearestColorFinder {
 public:
-    explicit NearestColorFinder(const std::vector<Rgb>& palette)
-        : palette_(palette) {
+    explicit NearestColorFinder(const std::vector<Rgb>& palette) : palette_(palette) {
         for (int level = 0; level < kLevels; ++level) {
             const std::size_t cells = static_cast<std::size_t>(256 >> kShift[level]);
             lists_[level].resize(cells * cells * cells);
@@ -132,23 +133,22 @@ private:
         int threshold = std::numeric_limits<int>::max();
         for (int i = 0; i < n; ++i) {
             const Rgb& p = palette_[from[i]];
-            const int far = AxisMax(p.r, r, r + span) + AxisMax(p.g, g, g + span) +
-                            AxisMax(p.b, b, b + span);
+            const int far =
+                AxisMax(p.r, r, r + span) + AxisMax(p.g, g, g + span) + AxisMax(p.b, b, b + span);
             threshold = std::min(threshold, far);
         }
         List list;
         list.start = static_cast<std::int32_t>(pool_.size());
         for (int i = 0; i < n; ++i) {
             const Rgb& p = palette_[from[i]];
-            const int near = AxisMin(p.r, r, r + span) + AxisMin(p.g, g, g + span) +
-                             AxisMin(p.b, b, b + span);
+            const int near =
+                AxisMin(p.r, r, r + span) + AxisMin(p.g, g, g + span) + AxisMin(p.b, b, b + span);
             if (near <= threshold) pool_.push_back(Candidate{near, from[i]});
         }
         list.count = static_cast<std::int32_t>(pool_.size()) - list.start;
-        std::stable_sort(pool_.begin() + list.start, pool_.end(),
-                         [](const Candidate& a, const Candidate& b) {
-                             return a.minDistance < b.minDistance;
-                         });
+        std::stable_sort(
+            pool_.begin() + list.start, pool_.end(),
+            [](const Candidate& a, const Candidate& b) { return a.minDistance < b.minDistance; });
         return list;
     }
 
@@ -169,7 +169,8 @@ private:
             // Copied out: making the new list may grow the pool.
             const List& up = ListFor(level - 1, r, g, b);
             n = up.count;
-            for (int i = 0; i < n; ++i) from[i] = static_cast<std::uint8_t>(pool_[up.start + i].index);
+            for (int i = 0; i < n; ++i)
+                from[i] = static_cast<std::uint8_t>(pool_[up.start + i].index);
         }
         const int mask = ~((1 << shift) - 1);
         list = MakeList(from.data(), n, r & mask, g & mask, b & mask, shift);
@@ -373,10 +374,12 @@ private:
         const double wholeB = Volume(a, mb_);
         const double wholeW = Volume(a, wt_);
         int cutR = -1, cutG = -1, cutB = -1;
-        const double maxR = Maximize(a, kRed, a.r0 + 1, a.r1, &cutR, wholeR, wholeG, wholeB, wholeW);
+        const double maxR =
+            Maximize(a, kRed, a.r0 + 1, a.r1, &cutR, wholeR, wholeG, wholeB, wholeW);
         const double maxG =
             Maximize(a, kGreen, a.g0 + 1, a.g1, &cutG, wholeR, wholeG, wholeB, wholeW);
-        const double maxB = Maximize(a, kBlue, a.b0 + 1, a.b1, &cutB, wholeR, wholeG, wholeB, wholeW);
+        const double maxB =
+            Maximize(a, kBlue, a.b0 + 1, a.b1, &cutB, wholeR, wholeG, wholeB, wholeW);
         Axis axis;
         if (maxR >= maxG && maxR >= maxB) {
             if (cutR < 0) return false;
@@ -501,8 +504,8 @@ void RefineCentres(const std::vector<ColorSample>& samples, std::vector<ColorSam
 // Serpentine Floyd-Steinberg: the error of each pixel (in 1/16 units) goes
 // 7/16 ahead, 3/16 behind-below, 5/16 below and 1/16 ahead-below.
 void MapDithered(const std::uint8_t* pixels, int width, int height, std::ptrdiff_t stride,
-                 std::uint8_t alphaThreshold, const std::vector<Rgb>& palette,
-                 int transparentIndex, std::uint8_t* out) {
+                 std::uint8_t alphaThreshold, const std::vector<Rgb>& palette, int transparentIndex,
+                 std::uint8_t* out) {
     NearestColorFinder finder(palette);
     const std::size_t rowLength = (static_cast<std::size_t>(width) + 2) * 3;
     std::vector<int> current(rowLength, 0), next(rowLength, 0);
@@ -542,8 +545,8 @@ void MapDithered(const std::uint8_t* pixels, int width, int height, std::ptrdiff
 }
 
 void MapNearest(const std::uint8_t* pixels, int width, int height, std::ptrdiff_t stride,
-                std::uint8_t alphaThreshold, const std::vector<Rgb>& palette,
-                int transparentIndex, std::uint8_t* out) {
+                std::uint8_t alphaThreshold, const std::vector<Rgb>& palette, int transparentIndex,
+                std::uint8_t* out) {
     NearestColorFinder finder(palette);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* p = RowAt(pixels, stride, y);
@@ -602,7 +605,8 @@ QuantizedImage QuantizeImage(const std::uint8_t* pixels, int width, int height,
         return result;
     }
 
-    const std::vector<ColorSample> samples = CollectSamples(pixels, width, height, stride, threshold);
+    const std::vector<ColorSample> samples =
+        CollectSamples(pixels, width, height, stride, threshold);
     std::vector<ColorSample> centres = WuQuantizer(samples).Palette(opaqueLimit);
     RefineCentres(samples, centres);
     const std::vector<Rgb> palette = RoundPalette(centres);

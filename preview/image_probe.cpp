@@ -40,10 +40,12 @@ public:
         return true;
     }
     bool StartsWith(std::uint64_t at, std::string_view text) const {
-        return Holds(at, text.size()) && bytes_.substr(static_cast<std::size_t>(at), text.size()) == text;
+        return Holds(at, text.size()) &&
+               bytes_.substr(static_cast<std::size_t>(at), text.size()) == text;
     }
     ByteReader Part(std::uint64_t at, std::uint64_t length) const {
-        return ByteReader(bytes_.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(length)));
+        return ByteReader(
+            bytes_.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(length)));
     }
 
 private:
@@ -76,10 +78,10 @@ public:
         ++header_.frames;
         const std::uint64_t right = std::uint64_t{frame.left} + frame.width;
         const std::uint64_t bottom = std::uint64_t{frame.top} + frame.height;
-        header_.width = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-            std::max<std::uint64_t>(header_.width, right), UINT32_MAX));
-        header_.height = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-            std::max<std::uint64_t>(header_.height, bottom), UINT32_MAX));
+        header_.width = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(std::max<std::uint64_t>(header_.width, right), UINT32_MAX));
+        header_.height = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(std::max<std::uint64_t>(header_.height, bottom), UINT32_MAX));
         header_.pixels += std::uint64_t{frame.width} * frame.height +
                           std::uint64_t{frame.bufferWidth} * frame.bufferHeight;
         if (right > kMaxImageSide || bottom > kMaxImageSide || frame.bufferWidth > kMaxImageSide ||
@@ -102,9 +104,12 @@ public:
     // The verdict: the first structural problem, else the limits.
     ImageHeader Finish() {
         if (ok()) {
-            if (header_.frames == 0) Fail(ImageProblem::kMalformed);
-            else if (tooLarge_) Fail(ImageProblem::kTooLarge);
-            else if (header_.pixels > kMaxImagePixels) Fail(ImageProblem::kOverBudget);
+            if (header_.frames == 0)
+                Fail(ImageProblem::kMalformed);
+            else if (tooLarge_)
+                Fail(ImageProblem::kTooLarge);
+            else if (header_.pixels > kMaxImagePixels)
+                Fail(ImageProblem::kOverBudget);
         }
         return header_;
     }
@@ -143,7 +148,7 @@ void ProbePng(const ByteReader& in, Reading* r) {
         !in.U32(20, true, &h) || !in.U8(24, &depth) || !in.U8(25, &color) ||
         !in.U8(26, &compression) || !in.U8(27, &filter) || !in.U8(28, &interlace)) {
         r->Fail(in.size() >= 16 && !in.StartsWith(12, "IHDR") ? ImageProblem::kMalformed
-                                                               : ImageProblem::kTruncated);
+                                                              : ImageProblem::kTruncated);
         return;
     }
     if (length != 13 || w == 0 || h == 0 || compression != 0 || filter != 0 || interlace > 1) {
@@ -152,12 +157,24 @@ void ProbePng(const ByteReader& in, Reading* r) {
     }
     std::uint32_t channels = 0;
     switch (color) {
-        case 0: channels = (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16) ? 1 : 0; break;
-        case 2: channels = (depth == 8 || depth == 16) ? 3 : 0; break;
-        case 3: channels = (depth == 1 || depth == 2 || depth == 4 || depth == 8) ? 1 : 0; break;
-        case 4: channels = (depth == 8 || depth == 16) ? 2 : 0; break;
-        case 6: channels = (depth == 8 || depth == 16) ? 4 : 0; break;
-        default: break;
+        case 0:
+            channels =
+                (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16) ? 1 : 0;
+            break;
+        case 2:
+            channels = (depth == 8 || depth == 16) ? 3 : 0;
+            break;
+        case 3:
+            channels = (depth == 1 || depth == 2 || depth == 4 || depth == 8) ? 1 : 0;
+            break;
+        case 4:
+            channels = (depth == 8 || depth == 16) ? 2 : 0;
+            break;
+        case 6:
+            channels = (depth == 8 || depth == 16) ? 4 : 0;
+            break;
+        default:
+            break;
     }
     if (channels == 0) {
         r->Fail(ImageProblem::kMalformed);
@@ -185,11 +202,13 @@ void ProbePng(const ByteReader& in, Reading* r) {
             return;
         }
         const std::string_view type = in.bytes().substr(static_cast<std::size_t>(at + 4), 4);
-        const std::string_view data = in.bytes().substr(static_cast<std::size_t>(at + 8), chunkLength);
+        const std::string_view data =
+            in.bytes().substr(static_cast<std::size_t>(at + 8), chunkLength);
         std::uint32_t crc = 0;
         in.U32(at + 8 + chunkLength, true, &crc);
         const bool critical = (type[0] & 0x20) == 0;
-        if (critical && crc != Crc32(in.bytes().substr(static_cast<std::size_t>(at + 4), 4 + std::size_t{chunkLength}))) {
+        if (critical && crc != Crc32(in.bytes().substr(static_cast<std::size_t>(at + 4),
+                                                       4 + std::size_t{chunkLength}))) {
             r->Fail(ImageProblem::kMalformed);
             return;
         }
@@ -261,8 +280,8 @@ void ProbeJpeg(const ByteReader& in, Reading* r) {
             r->Fail(ImageProblem::kTruncated);
             return;
         }
-        const bool frameMarker = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                                 marker != 0xC8 && marker != 0xCC;
+        const bool frameMarker =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frameMarker) {
             if (haveFrame) {
                 r->Fail(ImageProblem::kMalformed);
@@ -270,8 +289,8 @@ void ProbeJpeg(const ByteReader& in, Reading* r) {
             }
             haveFrame = true;
             std::uint32_t precision = 0, h = 0, w = 0, components = 0;
-            if (!in.U8(at + 2, &precision) || !in.U16(at + 3, true, &h) || !in.U16(at + 5, true, &w) ||
-                !in.U8(at + 7, &components)) {
+            if (!in.U8(at + 2, &precision) || !in.U16(at + 3, true, &h) ||
+                !in.U16(at + 5, true, &w) || !in.U8(at + 7, &components)) {
                 r->Fail(ImageProblem::kMalformed);
                 return;
             }
@@ -385,7 +404,8 @@ void ProbeGif(const ByteReader& in, Reading* r) {
 // icons). Everything the decoder reads must lie within `in`: some decoders
 // read past the end of such files (Wine 8's BMP decoder faults on a pixel
 // offset beyond the end).
-void ProbeDib(const ByteReader& in, std::uint64_t at, std::uint64_t pixelsAt, bool icon, Reading* r) {
+void ProbeDib(const ByteReader& in, std::uint64_t at, std::uint64_t pixelsAt, bool icon,
+              Reading* r) {
     std::uint32_t headerSize = 0;
     if (!in.U32(at, false, &headerSize)) {
         r->Fail(ImageProblem::kTruncated);
@@ -402,9 +422,9 @@ void ProbeDib(const ByteReader& in, std::uint64_t at, std::uint64_t pixelsAt, bo
     } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64 ||
                headerSize == 108 || headerSize == 124) {
         std::uint32_t rawW = 0, rawH = 0;
-        if (!in.Holds(at, headerSize) || !in.U32(at + 4, false, &rawW) || !in.U32(at + 8, false, &rawH) ||
-            !in.U16(at + 14, false, &bitCount) || !in.U32(at + 16, false, &compression) ||
-            !in.U32(at + 32, false, &colorsUsed)) {
+        if (!in.Holds(at, headerSize) || !in.U32(at + 4, false, &rawW) ||
+            !in.U32(at + 8, false, &rawH) || !in.U16(at + 14, false, &bitCount) ||
+            !in.U32(at + 16, false, &compression) || !in.U32(at + 32, false, &colorsUsed)) {
             r->Fail(ImageProblem::kTruncated);
             return;
         }
@@ -427,13 +447,22 @@ void ProbeDib(const ByteReader& in, std::uint64_t at, std::uint64_t pixelsAt, bo
     }
     bool fits = false;
     switch (compression) {
-        case 0: fits = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 ||
-                       bitCount == 24 || bitCount == 32; break;
-        case 1: fits = bitCount == 8 && !topDown && !icon; break;  // RLE8
-        case 2: fits = bitCount == 4 && !topDown && !icon; break;  // RLE4
-        case 3:                                                    // bit fields
-        case 6: fits = bitCount == 16 || bitCount == 32; break;    // bit fields with alpha
-        default: break;  // embedded JPEG or PNG: another decoder's sizes
+        case 0:
+            fits = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 ||
+                   bitCount == 24 || bitCount == 32;
+            break;
+        case 1:
+            fits = bitCount == 8 && !topDown && !icon;
+            break;  // RLE8
+        case 2:
+            fits = bitCount == 4 && !topDown && !icon;
+            break;  // RLE4
+        case 3:     // bit fields
+        case 6:
+            fits = bitCount == 16 || bitCount == 32;
+            break;  // bit fields with alpha
+        default:
+            break;  // embedded JPEG or PNG: another decoder's sizes
     }
     if (!fits) {
         r->Fail(ImageProblem::kUnsupported);
@@ -448,8 +477,12 @@ void ProbeDib(const ByteReader& in, std::uint64_t at, std::uint64_t pixelsAt, bo
         r->Fail(ImageProblem::kMalformed);
         return;
     }
-    const std::uint64_t masks = headerSize == 40 ? (compression == 3 ? 12 : compression == 6 ? 16 : 0) : 0;
-    const std::uint64_t colors = bitCount <= 8 ? (colorsUsed ? colorsUsed : 1u << bitCount) : colorsUsed;
+    const std::uint64_t masks = headerSize == 40 ? (compression == 3   ? 12
+                                                    : compression == 6 ? 16
+                                                                       : 0)
+                                                 : 0;
+    const std::uint64_t colors =
+        bitCount <= 8 ? (colorsUsed ? colorsUsed : 1u << bitCount) : colorsUsed;
     const std::uint64_t paletteEnd = at + headerSize + masks + colors * (headerSize == 12 ? 3 : 4);
     if (paletteEnd > in.size()) {
         r->Fail(ImageProblem::kTruncated);
@@ -579,15 +612,26 @@ public:
 
 private:
     enum Tag : std::uint32_t {
-        kWidth = 256, kLength = 257, kBitsPerSample = 258, kCompression = 259, kPhotometric = 262,
-        kStripOffsets = 273, kSamplesPerPixel = 277, kRowsPerStrip = 278, kStripByteCounts = 279,
-        kPlanarConfig = 284, kColorMap = 320, kTileWidth = 322, kTileLength = 323, kTileOffsets = 324,
+        kWidth = 256,
+        kLength = 257,
+        kBitsPerSample = 258,
+        kCompression = 259,
+        kPhotometric = 262,
+        kStripOffsets = 273,
+        kSamplesPerPixel = 277,
+        kRowsPerStrip = 278,
+        kStripByteCounts = 279,
+        kPlanarConfig = 284,
+        kColorMap = 320,
+        kTileWidth = 322,
+        kTileLength = 323,
+        kTileOffsets = 324,
         kTileByteCounts = 325,
     };
-    static constexpr Tag kTags[] = {kWidth, kLength, kBitsPerSample, kCompression, kPhotometric,
-                                    kStripOffsets, kSamplesPerPixel, kRowsPerStrip, kStripByteCounts,
-                                    kPlanarConfig, kColorMap, kTileWidth, kTileLength, kTileOffsets,
-                                    kTileByteCounts};
+    static constexpr Tag kTags[] = {
+        kWidth,        kLength,          kBitsPerSample, kCompression,     kPhotometric,
+        kStripOffsets, kSamplesPerPixel, kRowsPerStrip,  kStripByteCounts, kPlanarConfig,
+        kColorMap,     kTileWidth,       kTileLength,    kTileOffsets,     kTileByteCounts};
     static constexpr std::size_t kTagCount = sizeof(kTags) / sizeof(kTags[0]);
 
     struct Field {
@@ -599,11 +643,25 @@ private:
 
     static std::uint32_t TypeSize(std::uint32_t type) {
         switch (type) {
-            case 1: case 2: case 6: case 7: return 1;   // BYTE, ASCII, SBYTE, UNDEFINED
-            case 3: case 8: return 2;                   // SHORT, SSHORT
-            case 4: case 9: case 11: case 13: return 4; // LONG, SLONG, FLOAT, IFD
-            case 5: case 10: case 12: return 8;         // RATIONAL, SRATIONAL, DOUBLE
-            default: return 0;
+            case 1:
+            case 2:
+            case 6:
+            case 7:
+                return 1;  // BYTE, ASCII, SBYTE, UNDEFINED
+            case 3:
+            case 8:
+                return 2;  // SHORT, SSHORT
+            case 4:
+            case 9:
+            case 11:
+            case 13:
+                return 4;  // LONG, SLONG, FLOAT, IFD
+            case 5:
+            case 10:
+            case 12:
+                return 8;  // RATIONAL, SRATIONAL, DOUBLE
+            default:
+                return 0;
         }
     }
 
@@ -618,10 +676,14 @@ private:
     bool Value(const Field& f, std::uint32_t index, std::uint32_t* v) const {
         if (index >= f.count) return false;
         switch (f.type) {
-            case 1: return in_.U8(f.valuesAt + index, v);
-            case 3: return in_.U16(f.valuesAt + 2 * std::uint64_t{index}, be_, v);
-            case 4: return in_.U32(f.valuesAt + 4 * std::uint64_t{index}, be_, v);
-            default: return false;
+            case 1:
+                return in_.U8(f.valuesAt + index, v);
+            case 3:
+                return in_.U16(f.valuesAt + 2 * std::uint64_t{index}, be_, v);
+            case 4:
+                return in_.U32(f.valuesAt + 4 * std::uint64_t{index}, be_, v);
+            default:
+                return false;
         }
     }
 
@@ -649,7 +711,8 @@ private:
         std::uint32_t count = 0;
         if (!in_.U16(ifd, be_, &count)) return Stop(ImageProblem::kTruncated);
         if (count == 0) return Stop(ImageProblem::kMalformed);
-        if (!in_.Holds(ifd, 2 + 12 * std::uint64_t{count} + 4)) return Stop(ImageProblem::kTruncated);
+        if (!in_.Holds(ifd, 2 + 12 * std::uint64_t{count} + 4))
+            return Stop(ImageProblem::kTruncated);
         // The values of every entry are read into memory: together they
         // may not exceed the bytes (each of them lies within them).
         std::uint64_t valueBytes = 0;
@@ -675,8 +738,10 @@ private:
             if (!known->present) {
                 *known = field;
             } else if (known->type != type || known->count != n ||
-                       in_.bytes().substr(static_cast<std::size_t>(known->valuesAt), static_cast<std::size_t>(bytes)) !=
-                           in_.bytes().substr(static_cast<std::size_t>(field.valuesAt), static_cast<std::size_t>(bytes))) {
+                       in_.bytes().substr(static_cast<std::size_t>(known->valuesAt),
+                                          static_cast<std::size_t>(bytes)) !=
+                           in_.bytes().substr(static_cast<std::size_t>(field.valuesAt),
+                                              static_cast<std::size_t>(bytes))) {
                 // Decoders keep the first copy, but another reader may
                 // not: refused, and the first copy still read (and
                 // reported) as the decoders read it.
@@ -691,7 +756,8 @@ private:
 
     // Bits per pixel of the decoder's rows for the sample layout, or 0
     // when the decoder does not take that layout.
-    static std::uint32_t BitsPerPixel(std::uint32_t photometric, std::uint32_t bps, std::uint32_t samples) {
+    static std::uint32_t BitsPerPixel(std::uint32_t photometric, std::uint32_t bps,
+                                      std::uint32_t samples) {
         switch (photometric) {
             case 0:  // grey, white is zero
             case 1:  // grey, black is zero
@@ -699,7 +765,8 @@ private:
                 if (samples == 2 && bps == 8) return 32;  // grey and alpha, as BGRA
                 return 0;
             case 2:  // RGB, with or without alpha
-                return (samples == 3 || samples == 4) && (bps == 8 || bps == 16) ? bps * samples : 0;
+                return (samples == 3 || samples == 4) && (bps == 8 || bps == 16) ? bps * samples
+                                                                                 : 0;
             case 3:  // palette
                 return samples == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8) ? bps : 0;
             case 5:  // CMYK
@@ -712,12 +779,13 @@ private:
     // The picture of the directory just read, with its strips or tiles.
     bool Frame() {
         std::uint32_t w = 0, h = 0, samples = 0, compression = 0, photometric = 0, planar = 0;
-        if (!FieldOf(kWidth)->present || !FieldOf(kLength)->present || !FieldOf(kPhotometric)->present) {
+        if (!FieldOf(kWidth)->present || !FieldOf(kLength)->present ||
+            !FieldOf(kPhotometric)->present) {
             return r_->Fail(ImageProblem::kMalformed);
         }
-        if (!Single(kWidth, 0, &w) || !Single(kLength, 0, &h) || !Single(kSamplesPerPixel, 1, &samples) ||
-            !Single(kCompression, 1, &compression) || !Single(kPhotometric, 0, &photometric) ||
-            !Single(kPlanarConfig, 1, &planar)) {
+        if (!Single(kWidth, 0, &w) || !Single(kLength, 0, &h) ||
+            !Single(kSamplesPerPixel, 1, &samples) || !Single(kCompression, 1, &compression) ||
+            !Single(kPhotometric, 0, &photometric) || !Single(kPlanarConfig, 1, &planar)) {
             return false;
         }
         if (w == 0 || h == 0 || samples == 0) return r_->Fail(ImageProblem::kMalformed);
@@ -729,8 +797,10 @@ private:
             for (std::uint32_t i = 0; i < bits.count; ++i) {
                 std::uint32_t v = 0;
                 if (!Value(bits, i, &v)) return r_->Fail(ImageProblem::kMalformed);
-                if (i == 0) bps = v;
-                else if (v != bps) return r_->Fail(ImageProblem::kUnsupported);
+                if (i == 0)
+                    bps = v;
+                else if (v != bps)
+                    return r_->Fail(ImageProblem::kUnsupported);
             }
         }
         // Uncompressed, LZW, Deflate (both codes) and PackBits decode into
@@ -739,12 +809,14 @@ private:
             compression != 32773) {
             return r_->Fail(ImageProblem::kUnsupported);
         }
-        if (planar != 1 && !(planar == 2 && samples == 1)) return r_->Fail(ImageProblem::kUnsupported);
+        if (planar != 1 && !(planar == 2 && samples == 1))
+            return r_->Fail(ImageProblem::kUnsupported);
         const std::uint32_t bpp = BitsPerPixel(photometric, bps, samples);
         if (bpp == 0) return r_->Fail(ImageProblem::kUnsupported);
         if (photometric == 3) {
             const Field& map = *FieldOf(kColorMap);
-            if (!map.present || map.type != 3 || map.count != 3u << bps) return r_->Fail(ImageProblem::kMalformed);
+            if (!map.present || map.type != 3 || map.count != 3u << bps)
+                return r_->Fail(ImageProblem::kMalformed);
         }
 
         ImageFrame frame;
@@ -779,7 +851,8 @@ private:
         // the bytes.
         const Field& offsets = *FieldOf(offsetsTag);
         const Field& counts = *FieldOf(countsTag);
-        if (!offsets.present || !counts.present || offsets.count != parts || counts.count != parts) {
+        if (!offsets.present || !counts.present || offsets.count != parts ||
+            counts.count != parts) {
             return r_->Fail(ImageProblem::kMalformed);
         }
         for (std::uint32_t i = 0; i < parts; ++i) {
@@ -803,23 +876,40 @@ private:
 ImageHeader ProbeImageHeader(std::string_view bytes, std::vector<ImageFrame>* frames) {
     const ByteReader in(bytes);
     ImageKind kind = ImageKind::kUnknown;
-    if (in.StartsWith(0, kPngSignature)) kind = ImageKind::kPng;
-    else if (in.StartsWith(0, "\xFF\xD8")) kind = ImageKind::kJpeg;
-    else if (in.StartsWith(0, "GIF87a") || in.StartsWith(0, "GIF89a")) kind = ImageKind::kGif;
-    else if (in.StartsWith(0, "BM")) kind = ImageKind::kBmp;
-    else if (in.StartsWith(0, "II") || in.StartsWith(0, "MM")) kind = ImageKind::kTiff;
-    else if (in.StartsWith(0, std::string_view("\0\0\1\0", 4))) kind = ImageKind::kIcon;
-    else if (in.StartsWith(0, std::string_view("\0\0\2\0", 4))) kind = ImageKind::kCursor;
+    if (in.StartsWith(0, kPngSignature))
+        kind = ImageKind::kPng;
+    else if (in.StartsWith(0, "\xFF\xD8"))
+        kind = ImageKind::kJpeg;
+    else if (in.StartsWith(0, "GIF87a") || in.StartsWith(0, "GIF89a"))
+        kind = ImageKind::kGif;
+    else if (in.StartsWith(0, "BM"))
+        kind = ImageKind::kBmp;
+    else if (in.StartsWith(0, "II") || in.StartsWith(0, "MM"))
+        kind = ImageKind::kTiff;
+    else if (in.StartsWith(0, std::string_view("\0\0\1\0", 4)))
+        kind = ImageKind::kIcon;
+    else if (in.StartsWith(0, std::string_view("\0\0\2\0", 4)))
+        kind = ImageKind::kCursor;
     if (kind == ImageKind::kUnknown) return ImageHeader{};
 
     Reading r(kind, frames);
     switch (kind) {
-        case ImageKind::kPng: ProbePng(in, &r); break;
-        case ImageKind::kJpeg: ProbeJpeg(in, &r); break;
-        case ImageKind::kGif: ProbeGif(in, &r); break;
-        case ImageKind::kBmp: ProbeBmp(in, &r); break;
+        case ImageKind::kPng:
+            ProbePng(in, &r);
+            break;
+        case ImageKind::kJpeg:
+            ProbeJpeg(in, &r);
+            break;
+        case ImageKind::kGif:
+            ProbeGif(in, &r);
+            break;
+        case ImageKind::kBmp:
+            ProbeBmp(in, &r);
+            break;
         case ImageKind::kIcon:
-        case ImageKind::kCursor: ProbeIcon(in, &r); break;
+        case ImageKind::kCursor:
+            ProbeIcon(in, &r);
+            break;
         case ImageKind::kTiff:
             if (in.StartsWith(0, std::string_view("II*\0", 4))) {
                 TiffProbe(in, false, &r).Run();
@@ -832,7 +922,8 @@ ImageHeader ProbeImageHeader(std::string_view bytes, std::vector<ImageFrame>* fr
                 return ImageHeader{};
             }
             break;
-        case ImageKind::kUnknown: break;
+        case ImageKind::kUnknown:
+            break;
     }
     return r.Finish();
 }
@@ -845,28 +936,44 @@ bool IsAcceptableImage(std::string_view bytes, ImageKind* kind) {
 
 const char* ImageKindName(ImageKind kind) {
     switch (kind) {
-        case ImageKind::kPng: return "png";
-        case ImageKind::kJpeg: return "jpeg";
-        case ImageKind::kGif: return "gif";
-        case ImageKind::kBmp: return "bmp";
-        case ImageKind::kTiff: return "tiff";
-        case ImageKind::kIcon: return "ico";
-        case ImageKind::kCursor: return "cur";
-        case ImageKind::kUnknown: break;
+        case ImageKind::kPng:
+            return "png";
+        case ImageKind::kJpeg:
+            return "jpeg";
+        case ImageKind::kGif:
+            return "gif";
+        case ImageKind::kBmp:
+            return "bmp";
+        case ImageKind::kTiff:
+            return "tiff";
+        case ImageKind::kIcon:
+            return "ico";
+        case ImageKind::kCursor:
+            return "cur";
+        case ImageKind::kUnknown:
+            break;
     }
     return "unknown";
 }
 
 const char* ImageProblemName(ImageProblem problem) {
     switch (problem) {
-        case ImageProblem::kNone: return "none";
-        case ImageProblem::kNotAPicture: return "not-a-picture";
-        case ImageProblem::kTruncated: return "truncated";
-        case ImageProblem::kMalformed: return "malformed";
-        case ImageProblem::kUnsupported: return "unsupported";
-        case ImageProblem::kTooLarge: return "too-large";
-        case ImageProblem::kTooManyFrames: return "too-many-frames";
-        case ImageProblem::kOverBudget: return "over-budget";
+        case ImageProblem::kNone:
+            return "none";
+        case ImageProblem::kNotAPicture:
+            return "not-a-picture";
+        case ImageProblem::kTruncated:
+            return "truncated";
+        case ImageProblem::kMalformed:
+            return "malformed";
+        case ImageProblem::kUnsupported:
+            return "unsupported";
+        case ImageProblem::kTooLarge:
+            return "too-large";
+        case ImageProblem::kTooManyFrames:
+            return "too-many-frames";
+        case ImageProblem::kOverBudget:
+            return "over-budget";
     }
     return "?";
 }

@@ -31,12 +31,18 @@ namespace flat = Gdiplus::DllExports;
 // a code without an encoder.
 const wchar_t* EncoderClassId(int format) {
     switch (format) {
-        case kImageFormatBmp: return L"{557CF400-1A04-11D3-9A73-0000F81EF32E}";
-        case kImageFormatJpeg: return L"{557CF401-1A04-11D3-9A73-0000F81EF32E}";
-        case kImageFormatGif: return L"{557CF402-1A04-11D3-9A73-0000F81EF32E}";
-        case kImageFormatTiff: return L"{557CF405-1A04-11D3-9A73-0000F81EF32E}";
-        case kImageFormatPng: return L"{557CF406-1A04-11D3-9A73-0000F81EF32E}";
-        default: return nullptr;
+        case kImageFormatBmp:
+            return L"{557CF400-1A04-11D3-9A73-0000F81EF32E}";
+        case kImageFormatJpeg:
+            return L"{557CF401-1A04-11D3-9A73-0000F81EF32E}";
+        case kImageFormatGif:
+            return L"{557CF402-1A04-11D3-9A73-0000F81EF32E}";
+        case kImageFormatTiff:
+            return L"{557CF405-1A04-11D3-9A73-0000F81EF32E}";
+        case kImageFormatPng:
+            return L"{557CF406-1A04-11D3-9A73-0000F81EF32E}";
+        default:
+            return nullptr;
     }
 }
 
@@ -65,7 +71,8 @@ ComPtr<IStream> StreamOverCopy(std::string_view bytes) {
         if (lock.address() == nullptr) return nullptr;
         std::memcpy(lock.address(), bytes.data(), bytes.size());
     }
-    if (FAILED(CreateStreamOnHGlobal(block.get(), TRUE, stream.ReleaseAndGetAddressOf()))) return nullptr;
+    if (FAILED(CreateStreamOnHGlobal(block.get(), TRUE, stream.ReleaseAndGetAddressOf())))
+        return nullptr;
     block.release();  // the stream frees it now
     return stream;
 }
@@ -75,7 +82,8 @@ ComPtr<IStream> StreamOverCopy(std::string_view bytes) {
 bool DecodeImage(std::string_view image, DecodedPicture* decoded) {
     decoded->source = StreamOverCopy(image);
     if (!decoded->source) return false;
-    if (flat::GdipCreateBitmapFromStream(decoded->source.Get(), decoded->image.putBitmap()) != gp::Ok ||
+    if (flat::GdipCreateBitmapFromStream(decoded->source.Get(), decoded->image.putBitmap()) !=
+            gp::Ok ||
         !decoded->image) {
         return false;
     }
@@ -125,13 +133,14 @@ std::vector<std::uint8_t> ShrinkBitmap(gp::GpBitmap* source, UINT width, UINT he
     shrunk.reserve(static_cast<std::size_t>(newWidth) * newHeight * 4);
     for (int row = 0; row < newHeight; ++row) {
         const auto top = static_cast<INT>(static_cast<std::uint64_t>(row) * height / newHeight);
-        const auto bottom = static_cast<INT>(static_cast<std::uint64_t>(row + 1) * height / newHeight);
+        const auto bottom =
+            static_cast<INT>(static_cast<std::uint64_t>(row + 1) * height / newHeight);
         BitmapBitsLock strip(source, gp::GpRect(0, top, static_cast<INT>(width), bottom - top),
                              PixelFormat32bppARGB);
         if (!strip.locked() || strip.data().Scan0 == nullptr) return {};
         const std::vector<std::uint8_t> line =
-            ShrinkPixels(static_cast<const std::uint8_t*>(strip.data().Scan0), static_cast<int>(width),
-                         bottom - top, strip.data().Stride, newWidth, 1);
+            ShrinkPixels(static_cast<const std::uint8_t*>(strip.data().Scan0),
+                         static_cast<int>(width), bottom - top, strip.data().Stride, newWidth, 1);
         if (line.empty()) return {};
         shrunk.insert(shrunk.end(), line.begin(), line.end());
     }
@@ -152,19 +161,22 @@ QuantizedImage QuantisePixels(gp::GpBitmap* source, UINT width, UINT height, UIN
     if (width <= maxWidth && height <= maxHeight) {
         BitmapBitsLock bits(source, width, height, PixelFormat32bppARGB);
         if (!bits.locked() || bits.data().Scan0 == nullptr) return {};
-        return QuantizeImage(static_cast<const std::uint8_t*>(bits.data().Scan0), static_cast<int>(width),
-                             static_cast<int>(height), bits.data().Stride);
+        return QuantizeImage(static_cast<const std::uint8_t*>(bits.data().Scan0),
+                             static_cast<int>(width), static_cast<int>(height), bits.data().Stride);
     }
     const int newWidth = static_cast<int>(std::min(width, maxWidth));
     const int newHeight = static_cast<int>(std::min(height, maxHeight));
-    const std::vector<std::uint8_t> shrunk = ShrinkBitmap(source, width, height, newWidth, newHeight);
+    const std::vector<std::uint8_t> shrunk =
+        ShrinkBitmap(source, width, height, newWidth, newHeight);
     if (shrunk.empty()) return {};
-    return QuantizeImage(shrunk.data(), newWidth, newHeight, static_cast<std::ptrdiff_t>(newWidth) * 4);
+    return QuantizeImage(shrunk.data(), newWidth, newHeight,
+                         static_cast<std::ptrdiff_t>(newWidth) * 4);
 }
 
 // The 8-bit palette bitmap of `quantized`. `pixels` receives the index rows
 // that the bitmap uses, and must outlive it.
-bool MakePaletteBitmap(const QuantizedImage& quantized, std::vector<BYTE>* pixels, GdipImage* indexed) {
+bool MakePaletteBitmap(const QuantizedImage& quantized, std::vector<BYTE>* pixels,
+                       GdipImage* indexed) {
     if (quantized.palette.empty()) return false;
     const auto width = static_cast<std::size_t>(quantized.width);
     const auto height = static_cast<std::size_t>(quantized.height);
@@ -174,7 +186,8 @@ bool MakePaletteBitmap(const QuantizedImage& quantized, std::vector<BYTE>* pixel
         std::memcpy(pixels->data() + stride * y, quantized.indices.data() + width * y, width);
     }
     if (flat::GdipCreateBitmapFromScan0(quantized.width, quantized.height, static_cast<INT>(stride),
-                                        PixelFormat8bppIndexed, pixels->data(), indexed->putBitmap()) != gp::Ok ||
+                                        PixelFormat8bppIndexed, pixels->data(),
+                                        indexed->putBitmap()) != gp::Ok ||
         !*indexed) {
         return false;
     }
@@ -247,7 +260,8 @@ bool IsBlankFileName(std::string_view text) {
         const auto lead = static_cast<unsigned char>(name[i]);
         if (lead == ' ') {
             ++i;
-        } else if (lead == 0xA1 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) == 0xA1) {
+        } else if (lead == 0xA1 && i + 1 < name.size() &&
+                   static_cast<unsigned char>(name[i + 1]) == 0xA1) {
             i += 2;
         } else {
             return false;
@@ -268,7 +282,8 @@ bool TranscodeImage(std::string_view image, int format, std::string_view targetF
 
 std::string TranscodePreviewGif(std::string_view image, int maxWidth, int maxHeight) {
     if (maxWidth < 1 || maxHeight < 1) return {};
-    return Reencode(image, kImageFormatGif, static_cast<UINT>(maxWidth), static_cast<UINT>(maxHeight));
+    return Reencode(image, kImageFormatGif, static_cast<UINT>(maxWidth),
+                    static_cast<UINT>(maxHeight));
 }
 
 }  // namespace quorvel

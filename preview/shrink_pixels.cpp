@@ -4,7 +4,8 @@ namespace quorvel {
 
 std::vector<std::uint8_t> ShrinkPixels(const std::uint8_t* pixels, int width, int height,
                                        std::ptrdiff_t stride, int newWidth, int newHeight) {
-    if (pixels == nullptr || newWidth < 1 || newHeight < 1 || newWidth > width || newHeight > height) {
+    if (pixels == nullptr || newWidth < 1 || newHeight < 1 || newWidth > width ||
+        newHeight > height) {
         return {};
     }
     // Column blocks: new column i covers old columns [firstColumn[i], firstColumn[i + 1]).
@@ -17,7 +18,8 @@ std::vector<std::uint8_t> ShrinkPixels(const std::uint8_t* pixels, int width, in
     std::vector<std::uint64_t> sums(static_cast<std::size_t>(newWidth) * 4);
     for (int row = 0; row < newHeight; ++row) {
         const int top = static_cast<int>(static_cast<std::int64_t>(row) * height / newHeight);
-        const int bottom = static_cast<int>(static_cast<std::int64_t>(row + 1) * height / newHeight);
+        const int bottom =
+            static_cast<int>(static_cast<std::int64_t>(row + 1) * height / newHeight);
         sums.assign(sums.size(), 0);
         for (int y = top; y < bottom; ++y) {
             const std::uint8_t* line = pixels + static_cast<std::ptrdiff_t>(y) * stride;
@@ -35,12 +37,14 @@ std::vector<std::uint8_t> ShrinkPixels(const std::uint8_t* pixels, int width, in
         }
         for (int column = 0; column < newWidth; ++column) {
             const std::uint64_t* sum = &sums[static_cast<std::size_t>(column) * 4];
-            const std::uint64_t area = static_cast<std::uint64_t>(bottom - top) *
-                                       static_cast<std::uint64_t>(firstColumn[column + 1] - firstColumn[column]);
+            const std::uint64_t area =
+                static_cast<std::uint64_t>(bottom - top) *
+                static_cast<std::uint64_t>(firstColumn[column + 1] - firstColumn[column]);
             std::uint8_t* out = &shrunk[(static_cast<std::size_t>(row) * newWidth + column) * 4];
             const std::uint64_t alpha = sum[3];
             for (int channel = 0; channel < 3; ++channel) {
-                out[channel] = alpha == 0 ? 0 : static_cast<std::uint8_t>((sum[channel] + alpha / 2) / alpha);
+                out[channel] =
+                    alpha == 0 ? 0 : static_cast<std::uint8_t>((sum[channel] + alpha / 2) / alpha);
             }
             out[3] = static_cast<std::uint8_t>((alpha + area / 2) / area);
         }

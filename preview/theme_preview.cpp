@@ -52,8 +52,8 @@ public:
         for (const std::string_view name : CarriedPictureNames()) {
             const std::string_view carried = CarriedPicture(name);
             if (!carried.empty() && !BoxShowsAsItIs(carried)) {
-                carriedGifs_.emplace(std::string(name),
-                                     std::make_unique<TranscodeWorker>(std::string(carried), PreviewGif));
+                carriedGifs_.emplace(std::string(name), std::make_unique<TranscodeWorker>(
+                                                            std::string(carried), PreviewGif));
             }
         }
     }
@@ -70,7 +70,8 @@ public:
         if (carried.empty() || BoxShowsAsItIs(carried)) return std::string(carried);
         StartCarriedGifs();
         const auto gif = carriedGifs_.find(std::string(name));
-        if (gif == carriedGifs_.end() || gif->second->Wait(kTranscodeLimitMs) != WaitOutcome::Signalled) {
+        if (gif == carriedGifs_.end() ||
+            gif->second->Wait(kTranscodeLimitMs) != WaitOutcome::Signalled) {
             return {};
         }
         return gif->second->Result();
@@ -79,7 +80,9 @@ public:
     // Keeps the picture downloaded from `address` for the rest of the run.
     // A preview GIF is at most 576 x 416 (some 100 KB, under 0.5 MB in any
     // case), and there are six addresses.
-    void Keep(std::string_view address, const std::string& gif) { downloaded_[std::string(address)] = gif; }
+    void Keep(std::string_view address, const std::string& gif) {
+        downloaded_[std::string(address)] = gif;
+    }
 
 private:
     // The box shows GIF, JPEG and BMP pictures as they are.
@@ -90,7 +93,7 @@ private:
 
     bool carriedGifsStarted_ = false;
     std::map<std::string, std::unique_ptr<TranscodeWorker>> carriedGifs_;  // by picture name
-    std::map<std::string, std::string> downloaded_;                         // by address
+    std::map<std::string, std::string> downloaded_;                        // by address
 };
 
 PreviewPictures& Pictures() {

@@ -36,7 +36,8 @@ const std::string kNoResult;
 
 }  // namespace
 
-TranscodeWorker::TranscodeWorker(std::string image, Reencoding reencode) : job_(std::make_shared<Job>()) {
+TranscodeWorker::TranscodeWorker(std::string image, Reencoding reencode)
+    : job_(std::make_shared<Job>()) {
     job_->image = std::move(image);
     job_->reencode = reencode;
     auto reference = std::make_unique<std::shared_ptr<Job>>(job_);
@@ -59,7 +60,8 @@ const std::string& TranscodeWorker::Result() const {
     return Done() ? job_->output : kNoResult;
 }
 
-std::string TranscodeWhileDispatching(std::string image, Reencoding reencode, std::int64_t limitMs) {
+std::string TranscodeWhileDispatching(std::string image, Reencoding reencode,
+                                      std::int64_t limitMs) {
     TranscodeWorker worker(std::move(image), reencode);
     if (worker.Wait(limitMs) != WaitOutcome::Signalled) return {};
     return worker.Result();

@@ -12,9 +12,9 @@ HMODULE ThisModule() {
     HMODULE module = nullptr;
     // The module that contains this function; no reference is taken, so
     // there is nothing to release.
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&ThisModule), &module))
+    if (!GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&ThisModule), &module))
         return GetModuleHandleW(nullptr);
     return module;
 }
@@ -26,8 +26,7 @@ HMODULE ThisModule() {
 std::string_view PackageResource(int themeNumber) {
     const HMODULE module = ThisModule();
     const HRSRC info =
-        FindResourceW(module, MAKEINTRESOURCEW(IDR_THEME_PACKAGE_BASE + themeNumber),
-                      RT_RCDATA);
+        FindResourceW(module, MAKEINTRESOURCEW(IDR_THEME_PACKAGE_BASE + themeNumber), RT_RCDATA);
     if (!info) return {};
     const HGLOBAL loaded = LoadResource(module, info);
     if (!loaded) return {};

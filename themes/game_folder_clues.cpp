@@ -6,7 +6,9 @@
 namespace quorvel {
 namespace {
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+bool IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+}
 
 template <typename Char>
 Char FoldAscii(Char c) {
@@ -35,9 +37,15 @@ std::wstring_view Trim(std::wstring_view text) {
     return text;
 }
 
-bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool IsLetter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
 
 // "X:\..." with a drive letter, after '/' has become '\'.
 bool StartsWithDriveRoot(std::wstring_view path) {
@@ -136,8 +144,8 @@ std::wstring FolderFromCommand(std::wstring_view command) {
     std::wstring_view program;
     if (!command.empty() && command.front() == L'"') {
         const std::size_t close = command.find(L'"', 1);
-        program = command.substr(1, close == std::wstring_view::npos ? std::wstring_view::npos
-                                                                      : close - 1);
+        program = command.substr(
+            1, close == std::wstring_view::npos ? std::wstring_view::npos : close - 1);
     } else {
         command = WithoutIconIndex(command);
         program = command.substr(0, UnquotedProgramLength(command));
@@ -147,7 +155,7 @@ std::wstring FolderFromCommand(std::wstring_view command) {
     std::wstring path = TidyPath(program);
     if (!StartsWithDriveRoot(path)) return {};
     const std::size_t slash = path.rfind(L'\\');
-    path.resize(slash == 2 ? 3 : slash);      // keep the root's own backslash
+    path.resize(slash == 2 ? 3 : slash);  // keep the root's own backslash
     return path;
 }
 

@@ -12,13 +12,16 @@
 namespace quorvel {
 namespace {
 
-constexpr const wchar_t* kUninstallPath = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr const wchar_t* kUninstallPath =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 std::uint64_t Ticks(const FILETIME& time) {
     return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
-bool Stopped(const std::atomic<bool>& stop) { return stop.load(std::memory_order_relaxed); }
+bool Stopped(const std::atomic<bool>& stop) {
+    return stop.load(std::memory_order_relaxed);
+}
 
 ScopedRegistryKey OpenKey(HKEY parent, const wchar_t* path, REGSAM access) {
     ScopedRegistryKey key;
@@ -37,8 +40,8 @@ std::wstring ReadText(HKEY key, const wchar_t* name) {
     }
     std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
     bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
-                         &bytes) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) !=
+            ERROR_SUCCESS ||
         (type != REG_SZ && type != REG_EXPAND_SZ)) {
         return {};  // changed in between, or no longer text: not worth a second try
     }
@@ -78,9 +81,9 @@ bool SameName(const wchar_t* name, std::wstring_view other) {
 // The bytes of a small file, or nothing when it cannot be read whole or is
 // larger than `maxBytes`.
 std::optional<std::string> ReadSmallFile(const std::wstring& path, std::size_t maxBytes) {
-    const ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const ScopedHandle file(CreateFileW(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) return std::nullopt;
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
@@ -246,8 +249,7 @@ private:
 };
 
 GameFolderSearchResult SearchPlacesFrom(const std::vector<SearchPlace>& places,
-                                        const SearchLimits& limits,
-                                        const std::atomic<bool>& stop,
+                                        const SearchLimits& limits, const std::atomic<bool>& stop,
                                         std::chrono::steady_clock::time_point start) {
     FolderWalk walk(limits, stop, start);
     for (const SearchPlace& place : places) {
@@ -293,9 +295,8 @@ std::vector<std::wstring> UninstallFolders(const std::vector<UninstallKey>& keys
                                            const std::atomic<bool>& stop) {
     std::vector<std::wstring> folders;
     for (const UninstallKey& place : keys) {
-        const ScopedRegistryKey key =
-            OpenKey(place.root, place.path.c_str(),
-                    KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | place.view);
+        const ScopedRegistryKey key = OpenKey(
+            place.root, place.path.c_str(), KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | place.view);
         if (!key) continue;
         for (DWORD index = 0; !Stopped(stop); ++index) {
             wchar_t name[256];  // the longest key name is 255 characters
@@ -338,8 +339,8 @@ std::vector<SearchPlace> ResolveSearchPlaces(const SearchScope& scope,
                                     const wchar_t letter = FolderKey(place.folder.substr(0, 1))[0];
                                     auto known = fixed.find(letter);
                                     if (known == fixed.end()) {
-                                        known = fixed.emplace(letter, OnFixedDrive(place.folder))
-                                                    .first;
+                                        known =
+                                            fixed.emplace(letter, OnFixedDrive(place.folder)).first;
                                     }
                                     return !known->second;
                                 }),

@@ -46,7 +46,7 @@ struct UninstallKey {
 
 // Where a search looks, in this order.
 struct SearchScope {
-    std::vector<SearchPlace> places;       // searched first, as given
+    std::vector<SearchPlace> places;  // searched first, as given
     std::vector<UninstallKey> uninstallKeys;
     std::vector<std::wstring> driveRoots;  // "C:\", searched with their Program Files folders
     bool everyFixedDrive = false;          // and the roots of all fixed drives besides

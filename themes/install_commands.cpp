@@ -29,7 +29,9 @@ const Theme* SelectedTheme() {
     return nullptr;
 }
 
-void Show(const std::wstring& text) { Runtime().ShowMessage(text, kMessageOkOnly, kDefaultMessageTitle); }
+void Show(const std::wstring& text) {
+    Runtime().ShowMessage(text, kMessageOkOnly, kDefaultMessageTitle);
+}
 
 // Writes `bytes` to `path`; on failure tells the user which file and why.
 bool Write(const std::wstring& path, std::string_view bytes) {

@@ -25,18 +25,37 @@ constexpr ThemeRow kRows[kThemeCount] = {
 
 // The client's own packages around the theme's package in ClientZips.txt.
 constexpr const char* kListBeforeTheme[] = {
-    "Aatrox.zip",           "CharacterAnimations.zip", "CharacterAnimations1.zip",
-    "CharacterAnimations2.zip", "CharacterAnimations3.zip", "CharacterAnimations4.zip",
-    "Characters.zip",       "CharacterSkins.zip",      "CharacterSkins1.zip",
-    "CharacterTextures.zip", "CharacterTextures1.zip", "CharacterTextures2.zip",
-    "CharacterTextures3.zip", "CharacterTextures4.zip", "CharacterTextures5.zip",
-    "CharacterTextures6.zip", "Datas.zip",             "Datas1.zip",
+    "Aatrox.zip",
+    "CharacterAnimations.zip",
+    "CharacterAnimations1.zip",
+    "CharacterAnimations2.zip",
+    "CharacterAnimations3.zip",
+    "CharacterAnimations4.zip",
+    "Characters.zip",
+    "CharacterSkins.zip",
+    "CharacterSkins1.zip",
+    "CharacterTextures.zip",
+    "CharacterTextures1.zip",
+    "CharacterTextures2.zip",
+    "CharacterTextures3.zip",
+    "CharacterTextures4.zip",
+    "CharacterTextures5.zip",
+    "CharacterTextures6.zip",
+    "Datas.zip",
+    "Datas1.zip",
 };
 constexpr const char* kListAfterTheme[] = {
-    "Jinx.zip",              "Loading.zip",           "Lucian.zip",
-    "Particles.zip",         "ParticleTextrues.zip",  "ParticleTextrues1.zip",
-    "ParticleTextrues2.zip", "ParticleTextrues3.zip", "StagingData.zip",
-    "Yasuo.zip",             "PatchData.zip",
+    "Jinx.zip",
+    "Loading.zip",
+    "Lucian.zip",
+    "Particles.zip",
+    "ParticleTextrues.zip",
+    "ParticleTextrues1.zip",
+    "ParticleTextrues2.zip",
+    "ParticleTextrues3.zip",
+    "StagingData.zip",
+    "Yasuo.zip",
+    "PatchData.zip",
 };
 
 // 30 lines, CR LF between them and none after the last; line 19 is the

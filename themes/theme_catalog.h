@@ -33,6 +33,8 @@ ThemeList MakeThemeCatalog(PackageSource source);
 const ThemeList& ThemeCatalog();
 
 // The row of theme 1..7 of the program's catalogue.
-inline const Theme& ThemeByNumber(int number) { return ThemeCatalog().at(number - 1); }
+inline const Theme& ThemeByNumber(int number) {
+    return ThemeCatalog().at(number - 1);
+}
 
 }  // namespace quorvel
