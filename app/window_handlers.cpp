@@ -31,16 +31,8 @@ const wchar_t kChooseFolderAdvice[] = L"请点击“浏览”选择游戏目录�
 // take it); empty otherwise.
 std::wstring ExistingFolder(const std::wstring& folder) {
     if (folder.empty()) return std::wstring();
-    const DWORD length = GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return std::wstring();
-    std::wstring full(length, L'\0');
-    const DWORD written = GetFullPathNameW(folder.c_str(), length, full.data(), nullptr);
-    if (written == 0 || written >= length) return std::wstring();
-    full.resize(written);
-    const DWORD attributes = GetFileAttributesW(full.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return std::wstring();
-    return full;
+    const std::wstring full = FullPathOf(folder);
+    return !full.empty() && IsFolder(full) ? full : std::wstring();
 }
 
 bool ShellOpens(const wchar_t* verb, const std::wstring& folder) {

@@ -2,8 +2,9 @@
 """The theme preview under Wine against a loopback preview host, for each of
 the six preview pictures of the repository: download, re-encoding and show
 (median times); the window's longest gap between dispatched events during a
-whole preview of an ordinary picture and of the largest ones (made here:
-4096 and 8192 pixels on a side); and the time from a click to the painted
+whole preview of an ordinary picture and of the largest accepted ones
+(made here: 1448 pixels on a side, the largest square within the picture
+check's budget of 2^21 pixels; and 4096, which the check refuses); and the time from a click to the painted
 carried or kept picture, against a second host that answers after 1 s.
 
     bench/preview.py BUILD_DIR [--rounds N]
@@ -38,11 +39,11 @@ def write_png(path, side, row_of):
 
 
 def make_large(folder):
-    """Large pictures as a host could send them, 4096 and 8192 pixels on a
+    """Large pictures as a host could send them, 1448 and 4096 pixels on a
     side: one flat colour (a few hundred KB), and gradients in thousands of
     colours."""
     names = []
-    for side in (4096, 8192):
+    for side in (1448, 4096):
         flat_row = bytes((0x33, 0x66, 0xAA)) * side
         write_png(os.path.join(folder, f"flat-{side}.png"), side, lambda y: flat_row)
         reds = bytes(x * 256 // side for x in range(side))

@@ -37,4 +37,8 @@ unsigned long ExplainReplaceError(const std::wstring& path, unsigned long error)
 // True when `path` names an existing folder.
 bool IsFolder(const std::wstring& path);
 
+// The absolute form of `path` (a relative one is taken from the current
+// folder); empty when it cannot be formed.
+std::wstring FullPathOf(const std::wstring& path);
+
 }  // namespace quorvel

@@ -87,50 +87,53 @@ struct KernelHandleTraits {
 };
 using ScopedHandle = ScopedOwner<HANDLE, KernelHandleTraits>;
 
-struct InternetHandleTraits {
-    static HINTERNET Invalid() { return nullptr; }
-    static bool IsValid(HINTERNET h) { return h != nullptr; }
-    static bool Close(HINTERNET h) { return InternetCloseHandle(h) != 0; }
-};
-using ScopedInternetHandle = ScopedOwner<HINTERNET, InternetHandleTraits>;
+// The closing functions of the owners below, each true when it succeeded.
+namespace closing {
+inline bool InternetHandle(HINTERNET h) {
+    return InternetCloseHandle(h) != 0;
+}
+inline bool Global(HGLOBAL h) {
+    return GlobalFree(h) == nullptr;
+}
+inline bool GdiObject(HGDIOBJ h) {
+    return DeleteObject(h) != 0;
+}
+inline bool MemoryDC(HDC h) {
+    return DeleteDC(h) != 0;
+}
+inline bool Pidl(PIDLIST_ABSOLUTE h) {
+    CoTaskMemFree(h);
+    return true;
+}
+inline bool RegistryKey(HKEY h) {
+    return RegCloseKey(h) == ERROR_SUCCESS;
+}
+inline bool Drop(HDROP h) {
+    DragFinish(h);
+    return true;
+}
+inline bool Menu(HMENU h) {
+    return DestroyMenu(h) != 0;
+}
+}  // namespace closing
 
-struct GlobalTraits {
-    static HGLOBAL Invalid() { return nullptr; }
-    static bool IsValid(HGLOBAL h) { return h != nullptr; }
-    static bool Close(HGLOBAL h) { return GlobalFree(h) == nullptr; }
+// Handles that are empty when null and closed by `Close`.
+template <typename Handle, bool (*CloseFunction)(Handle)>
+struct NullEmptyTraits {
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static bool Close(Handle h) { return CloseFunction(h); }
 };
-using ScopedGlobal = ScopedOwner<HGLOBAL, GlobalTraits>;
 
-struct GdiObjectTraits {
-    static HGDIOBJ Invalid() { return nullptr; }
-    static bool IsValid(HGDIOBJ h) { return h != nullptr; }
-    static bool Close(HGDIOBJ h) { return DeleteObject(h) != 0; }
-};
-using ScopedGdiObject = ScopedOwner<HGDIOBJ, GdiObjectTraits>;
-
-struct MemoryDCTraits {
-    static HDC Invalid() { return nullptr; }
-    static bool IsValid(HDC h) { return h != nullptr; }
-    static bool Close(HDC h) { return DeleteDC(h) != 0; }
-};
-using ScopedMemoryDC = ScopedOwner<HDC, MemoryDCTraits>;
-
-struct PidlTraits {
-    static PIDLIST_ABSOLUTE Invalid() { return nullptr; }
-    static bool IsValid(PIDLIST_ABSOLUTE h) { return h != nullptr; }
-    static bool Close(PIDLIST_ABSOLUTE h) {
-        CoTaskMemFree(h);
-        return true;
-    }
-};
-using ScopedPidl = ScopedOwner<PIDLIST_ABSOLUTE, PidlTraits>;
-
-struct RegistryKeyTraits {
-    static HKEY Invalid() { return nullptr; }
-    static bool IsValid(HKEY h) { return h != nullptr; }
-    static bool Close(HKEY h) { return RegCloseKey(h) == ERROR_SUCCESS; }
-};
-using ScopedRegistryKey = ScopedOwner<HKEY, RegistryKeyTraits>;
+using ScopedInternetHandle =
+    ScopedOwner<HINTERNET, NullEmptyTraits<HINTERNET, closing::InternetHandle>>;
+using ScopedGlobal = ScopedOwner<HGLOBAL, NullEmptyTraits<HGLOBAL, closing::Global>>;
+using ScopedGdiObject = ScopedOwner<HGDIOBJ, NullEmptyTraits<HGDIOBJ, closing::GdiObject>>;
+using ScopedMemoryDC = ScopedOwner<HDC, NullEmptyTraits<HDC, closing::MemoryDC>>;
+using ScopedPidl = ScopedOwner<PIDLIST_ABSOLUTE, NullEmptyTraits<PIDLIST_ABSOLUTE, closing::Pidl>>;
+using ScopedRegistryKey = ScopedOwner<HKEY, NullEmptyTraits<HKEY, closing::RegistryKey>>;
+using ScopedDrop = ScopedOwner<HDROP, NullEmptyTraits<HDROP, closing::Drop>>;
+using ScopedMenu = ScopedOwner<HMENU, NullEmptyTraits<HMENU, closing::Menu>>;
 
 struct FindHandleTraits {
     // FindFirstFile fails with INVALID_HANDLE_VALUE.
@@ -139,23 +142,6 @@ struct FindHandleTraits {
     static bool Close(HANDLE h) { return FindClose(h) != 0; }
 };
 using ScopedFindHandle = ScopedOwner<HANDLE, FindHandleTraits>;
-
-struct DropTraits {
-    static HDROP Invalid() { return nullptr; }
-    static bool IsValid(HDROP h) { return h != nullptr; }
-    static bool Close(HDROP h) {
-        DragFinish(h);
-        return true;
-    }
-};
-using ScopedDrop = ScopedOwner<HDROP, DropTraits>;
-
-struct MenuTraits {
-    static HMENU Invalid() { return nullptr; }
-    static bool IsValid(HMENU h) { return h != nullptr; }
-    static bool Close(HMENU h) { return DestroyMenu(h) != 0; }
-};
-using ScopedMenu = ScopedOwner<HMENU, MenuTraits>;
 
 // Holds a lock on a global memory block; the address is null when the
 // block could not be locked (an empty block, for one).

@@ -67,16 +67,6 @@ LONG StampOf(LONG taken) {
     return static_cast<LONG>(static_cast<unsigned long>(start) + static_cast<unsigned long>(taken));
 }
 
-std::wstring FullPathOf(const std::wstring& path) {
-    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return std::wstring();
-    std::wstring full(length, L'\0');
-    const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
-    if (written == 0 || written >= length) return std::wstring();
-    full.resize(written);
-    return full;
-}
-
 // The form of `path` that the writer uses for the target and for the names
 // beside it. The path as given while every name beside it stays within
 // MAX_PATH; otherwise its full path in the \\?\ form (\\?\UNC\ for a network

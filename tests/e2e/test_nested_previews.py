@@ -22,8 +22,9 @@ EXIT_FLOOR = 2.0     # Wine's own time from the last window gone to the process 
 EXIT_MARGIN = 1.5    # the 0.5 s that the program may add, and the test's own latency
 
 
-def write_large_png(path, side=8192):
-    """A gradient of side x side pixels (a few MB), slow to re-encode."""
+def write_large_png(path, side=1448):
+    """A gradient of side x side pixels, slow to re-encode: the largest square
+    within the picture check's budget of 2^21 pixels."""
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
     reds = bytes(x * 256 // side for x in range(side))
@@ -86,8 +87,8 @@ def main():
             desktop.key(window, "Escape")
         check(wait_exit(program, 15) == 0, "exit code 0")
 
-        # A host whose picture for theme 2 is 8192 x 8192: close the window
-        # while it is being re-encoded.
+        # A host whose picture for theme 2 is the largest accepted: close the
+        # window while it is being re-encoded.
         folder = Path(tempfile.mkdtemp(prefix="quorvel-large-picture-", dir=args.build_dir))
         try:
             for name in set(PICTURES):
@@ -100,7 +101,7 @@ def main():
             if window:
                 time.sleep(1)
                 desktop.click(window, *RADIO_CENTRES[1])
-                time.sleep(1.5)  # downloaded at once; its re-encoding takes seconds
+                time.sleep(0.5)  # downloaded at once; its re-encoding takes a second or two
                 closed = time.monotonic()
                 desktop.key(window, "Escape")
                 code = wait_exit(program, 30)

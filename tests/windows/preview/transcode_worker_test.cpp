@@ -157,7 +157,8 @@ TEST(TranscodeWorker, GivesWhatTheReencodingGives) {
 }
 
 TEST(TranscodeWorker, TheWindowsEventsAreDispatchedWhileAPictureIsEncoded) {
-    const std::string png = GradientPng(2048);
+    // Within the picture check's pixel budget (2^21), large enough to take a while.
+    const std::string png = GradientPng(1400);
     ASSERT_FALSE(png.empty());
     // A window with a 20 ms timer stands for the main window.
     WNDCLASSW windowClass{};
