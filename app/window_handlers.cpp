@@ -56,14 +56,10 @@ void ClearHint() {
 }
 
 void PickGameDirectory() {
-    const std::wstring folder = Runtime().BrowseForFolder(kFolderPickerPrompt);
-    if (!folder.empty()) {
-        UseGameFolder(folder);
-        return;
-    }
-    // A cancelled picker (or an item without a file-system path) empties
-    // the box: it never keeps a folder the user turned away from.
-    Runtime().WriteProperty(Control::EditBox1, Property::Text, std::wstring());
+    // Whatever the picker gives, also an empty text after a cancel, is
+    // chosen: the box never keeps a folder the user turned away from, and
+    // the hint line follows the box.
+    UseGameFolder(Runtime().BrowseForFolder(kFolderPickerPrompt));
 }
 
 void UseGameFolder(const std::wstring& folder) {

@@ -18,7 +18,7 @@ void ShowBrowseHint();
 // what it says about the folder in the box, or is emptied.
 void ClearHint();
 // "浏览" clicked: the folder picker's folder is chosen (UseGameFolder); a
-// cancelled picker empties "编辑框1".
+// cancelled picker empties "编辑框1" and the hint line.
 void PickGameDirectory();
 // Chooses `folder` as the game folder: the one place that does, for the
 // folder picker, a folder dropped on the window and the folder search. The

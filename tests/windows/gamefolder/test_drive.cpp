@@ -95,8 +95,6 @@ bool MakeJunction(const std::wstring& link, const std::wstring& target) {
 
 }  // namespace
 
-bool RunningUnderWine() { return WineUnixName() != nullptr; }
-
 std::string UnixPath(const std::wstring& path) {
     const UnixNameFunction unixName = WineUnixName();
     if (!unixName) return {};

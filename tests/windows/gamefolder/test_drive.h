@@ -11,9 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "test_support.h"
+
 namespace quorvel::testing {
 
-bool RunningUnderWine();
 
 class TestDrive {
 public:

@@ -18,11 +18,6 @@ std::string Pattern(std::size_t length) {
     return bytes;
 }
 
-bool RunningUnderWine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 std::set<DWORD> ThreadIds() {
     std::set<DWORD> ids;
     const ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));

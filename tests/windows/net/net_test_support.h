@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "test_support.h"
+
 namespace quorvel::testing {
 
 // Port of the loopback server (tests/http_server/server.py) that main()
@@ -19,8 +21,6 @@ std::string ServerUrl(const std::string& path);
 // Bytes of the server's fixed pattern (byte i is i % 251).
 std::string Pattern(std::size_t length);
 
-// True when running under Wine (ntdll exports wine_get_version).
-bool RunningUnderWine();
 
 // Ids of this process's threads, from a Toolhelp snapshot.
 std::set<DWORD> ThreadIds();

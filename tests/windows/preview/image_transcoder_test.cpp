@@ -11,7 +11,9 @@
 #include <objbase.h>
 #include <objidl.h>
 
+#include "platform/code_pages.h"
 #include "platform/scoped_handles.h"  // the GDI+ flat API and owners for its objects
+#include "test_support.h"
 #include <psapi.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,11 @@
 
 namespace quorvel {
 namespace {
+
+using testing::ReadFileBytes;
+using testing::RunningUnderWine;
+using testing::TempFolder;
+using testing::WriteFileBytes;
 
 namespace gp = Gdiplus;
 namespace flat = Gdiplus::DllExports;
@@ -161,65 +168,8 @@ bool Near(gp::ARGB a, gp::ARGB b, int tolerance) {
     return true;
 }
 
-std::string ReadFileBytes(const std::wstring& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return "<missing>";
-    std::string bytes;
-    char buffer[65536];
-    DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(h);
-    return bytes;
-}
-
-void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(h);
-}
-
-// A fresh folder for the files of one test, removed (with its files) at the end.
-class TempFolder {
-public:
-    TempFolder() {
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        path_ = std::wstring(base) + L"quorvel-transcode-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                std::to_wstring(counter_++);
-        CreateDirectoryW(path_.c_str(), nullptr);
-    }
-    ~TempFolder() {
-        for (const std::wstring& name : Names()) DeleteFileW((path_ + L"\\" + name).c_str());
-        RemoveDirectoryW(path_.c_str());
-    }
-    const std::wstring& path() const { return path_; }
-    std::vector<std::wstring> Names() const {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW data;
-        HANDLE find = FindFirstFileW((path_ + L"\\*").c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE) return names;
-        do {
-            const std::wstring name = data.cFileName;
-            if (name != L"." && name != L"..") names.push_back(name);
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-        return names;
-    }
-    // The folder as a code page 936 text, for TranscodeImage's target file.
-    std::string Gbk() const {
-        const int n = WideCharToMultiByte(936, 0, path_.c_str(), -1, nullptr, 0, nullptr, nullptr);
-        std::string text(n, '\0');
-        WideCharToMultiByte(936, 0, path_.c_str(), -1, &text[0], n, nullptr, nullptr);
-        text.resize(n - 1);
-        return text;
-    }
-
-private:
-    static inline int counter_ = 0;
-    std::wstring path_;
-};
+// A folder as a code page 936 text, for TranscodeImage's target file.
+std::string GbkPathOf(const TempFolder& folder) { return FromWide(kCodePageGbk, folder.path()); }
 
 const char* FormatName(int format) {
     static const char* const names[] = {"?", "BMP", "JPEG", "GIF", "TIFF", "PNG"};
@@ -255,10 +205,6 @@ TEST(TranscodeImage, EveryInputFormatToEveryCode) {
                 << std::hex << d.at(7, 7);
         }
     }
-}
-
-bool RunningUnderWine() {
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 // The quantiser run on the same pixels the transcoder sees (a PNG decodes
@@ -373,7 +319,7 @@ TEST(TranscodeImage, NothingEncodedLeavesOutputAndFilesAlone) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         std::string output = "previous bytes";
-        EXPECT_FALSE(TranscodeImage(c.image, c.format, folder.Gbk() + "\\out.bin", &output));
+        EXPECT_FALSE(TranscodeImage(c.image, c.format, GbkPathOf(folder) + "\\out.bin", &output));
         EXPECT_EQ(output, "previous bytes");
         EXPECT_TRUE(folder.Names().empty());
         EXPECT_FALSE(TranscodeImage(c.image, c.format));  // no output given
@@ -404,10 +350,10 @@ TEST(TranscodeImage, TargetFiles) {
     {
         TempFolder folder;
         const std::wstring wideName = L"  \x9884\x89C8\x56FE.gif";  // "  预览图.gif"
-        WriteFileBytes(folder.path() + L"\\" + wideName, std::string(100000, 'x'));
+        ASSERT_TRUE(WriteFileBytes(folder.path() + L"\\" + wideName, std::string(100000, 'x')));
         const std::string gbkName = "  \xD4\xA4\xC0\xC0\xCD\xBC.gif";
         std::string output;
-        EXPECT_TRUE(TranscodeImage(png, kImageFormatGif, folder.Gbk() + "\\" + gbkName, &output));
+        EXPECT_TRUE(TranscodeImage(png, kImageFormatGif, GbkPathOf(folder) + "\\" + gbkName, &output));
         EXPECT_EQ(output, expected);
         EXPECT_EQ(ReadFileBytes(folder.path() + L"\\" + wideName), expected);
         EXPECT_EQ(folder.Names().size(), 1u);
@@ -417,14 +363,14 @@ TEST(TranscodeImage, TargetFiles) {
     {
         TempFolder folder;
         std::string output;
-        EXPECT_TRUE(TranscodeImage(png, kImageFormatGif, folder.Gbk() + "\\no such folder\\out.gif", &output));
+        EXPECT_TRUE(TranscodeImage(png, kImageFormatGif, GbkPathOf(folder) + "\\no such folder\\out.gif", &output));
         EXPECT_EQ(output, expected);
         EXPECT_TRUE(folder.Names().empty());
         output.clear();
-        EXPECT_TRUE(TranscodeImage(png, kImageFormatGif, folder.Gbk() + "\\bad|name?.gif", &output));
+        EXPECT_TRUE(TranscodeImage(png, kImageFormatGif, GbkPathOf(folder) + "\\bad|name?.gif", &output));
         EXPECT_EQ(output, expected);
         // No output asked for: the file is still written.
-        EXPECT_TRUE(TranscodeImage(png, kImageFormatPng, folder.Gbk() + "\\only-file.png"));
+        EXPECT_TRUE(TranscodeImage(png, kImageFormatPng, GbkPathOf(folder) + "\\only-file.png"));
         EXPECT_TRUE(HasSignatureOf(ReadFileBytes(folder.path() + L"\\only-file.png"), kImageFormatPng));
     }
 }

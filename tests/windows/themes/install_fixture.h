@@ -17,6 +17,8 @@
 #include "platform/win32_runtime.h"
 #include "themes/theme_catalog.h"
 
+#include "test_support.h"
+
 namespace quorvel::testing {
 
 inline const std::wstring kLoaded = L"加载UI成功";
@@ -51,17 +53,6 @@ inline ::testing::AssertionResult Holds(const std::wstring& path, std::string_vi
     while (at < actual->size() && at < expected.size() && (*actual)[at] == expected[at]) ++at;
     return ::testing::AssertionFailure() << "file has " << actual->size() << " bytes, expected "
                                          << expected.size() << ", first difference at " << at;
-}
-
-inline bool WriteFileBytes(const std::wstring& path, std::string_view bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok =
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-        written == bytes.size();
-    return CloseHandle(file) && ok;
 }
 
 inline bool Exists(const std::wstring& path) {

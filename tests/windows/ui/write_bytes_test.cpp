@@ -7,60 +7,13 @@
 #include <vector>
 
 #include "platform/win32_runtime.h"
+#include "test_support.h"
 
 namespace quorvel {
 namespace {
 
-// A fresh folder under the temp folder, removed with its files afterwards.
-class TempFolder {
-public:
-    explicit TempFolder(const std::wstring& leaf) {
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        path_ = std::wstring(base) + L"quorvel-" + std::to_wstring(GetCurrentProcessId()) + L"-" + leaf;
-        CreateDirectoryW(path_.c_str(), nullptr);
-    }
-    ~TempFolder() { RemoveTree(path_); }
-    const std::wstring& path() const { return path_; }
-    std::wstring file(const std::wstring& name) const { return path_ + L"\\" + name; }
-
-    int FileCount() const {
-        int count = 0;
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((path_ + L"\\*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) return 0;
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-        return count;
-    }
-
-private:
-    // Long paths are reached through the \\?\ form.
-    static void RemoveTree(const std::wstring& folder) {
-        const std::wstring reach = folder.rfind(L"\\\\?\\", 0) == 0 ? folder : L"\\\\?\\" + folder;
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((reach + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..") continue;
-                const std::wstring item = reach + L"\\" + name;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    RemoveTree(item);
-                    continue;
-                }
-                SetFileAttributesW(item.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(item.c_str());
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(reach.c_str());
-    }
-
-    std::wstring path_;
-};
+using testing::ReadFileBytes;
+using testing::TempFolder;
 
 // Files directly in `folder` (reached through the \\?\ form).
 int FilesIn(const std::wstring& folder) {
@@ -73,18 +26,6 @@ int FilesIn(const std::wstring& folder) {
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return count;
-}
-
-std::string ReadFileBytes(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "<missing>";
-    std::string bytes(GetFileSize(file, nullptr), '\0');
-    DWORD read = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    CloseHandle(file);
-    bytes.resize(read);
-    return bytes;
 }
 
 TEST(WriteBytesToFile, ReplacesALongerFileWithExactlyTheNewBytes) {

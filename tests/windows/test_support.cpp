@@ -1,0 +1,93 @@
+#include "test_support.h"
+
+#include "platform/file_io.h"
+#include "platform/scoped_handles.h"
+
+namespace quorvel::testing {
+namespace {
+
+// The \\?\ form, which reaches paths longer than MAX_PATH.
+std::wstring LongForm(const std::wstring& path) {
+    return path.rfind(L"\\\\?\\", 0) == 0 ? path : L"\\\\?\\" + path;
+}
+
+void RemoveTree(const std::wstring& folder) {
+    const std::wstring reach = LongForm(folder);
+    WIN32_FIND_DATAW found;
+    {
+        ScopedFindHandle search(FindFirstFileW((reach + L"\\*").c_str(), &found));
+        if (search) {
+            do {
+                const std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..") continue;
+                const std::wstring item = reach + L"\\" + name;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    RemoveTree(item);
+                    continue;
+                }
+                SetFileAttributesW(item.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(item.c_str());
+            } while (FindNextFileW(search.get(), &found));
+        }
+    }
+    RemoveDirectoryW(reach.c_str());
+}
+
+}  // namespace
+
+bool RunningUnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return "<missing>";
+    std::string bytes;
+    if (!ReadAllFromFile(file.get(), std::size_t{1} << 30, &bytes)) return "<unreadable>";
+    return bytes;
+}
+
+bool WriteFileBytes(const std::wstring& path, std::string_view bytes) {
+    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    const bool written = WriteAllToFile(file.get(), bytes);
+    return file.close() && written;
+}
+
+TempFolder::TempFolder(const std::wstring& leaf) {
+    static int counter = 0;
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    path_ = std::wstring(base) + L"quorvel-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            (leaf.empty() ? std::to_wstring(++counter) : leaf);
+    CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+TempFolder::~TempFolder() { RemoveTree(path_); }
+
+std::vector<std::wstring> TempFolder::Names() const {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    ScopedFindHandle search(FindFirstFileW((LongForm(path_) + L"\\*").c_str(), &found));
+    if (!search) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(search.get(), &found));
+    return names;
+}
+
+int TempFolder::FileCount() const {
+    int count = 0;
+    for (const std::wstring& name : Names()) {
+        const DWORD attributes = GetFileAttributesW(LongForm(file(name)).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace quorvel::testing
