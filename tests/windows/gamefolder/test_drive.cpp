@@ -19,7 +19,7 @@ UnixNameFunction WineUnixName() {
                   : nullptr;
 }
 
-std::wstring TempFolder() {
+std::wstring SystemTempPath() {
     wchar_t temp[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
     if (length == 0 || length > MAX_PATH) return {};
@@ -107,7 +107,7 @@ std::string UnixPath(const std::wstring& path) {
 
 bool RunUnixScript(const std::string& script) {
     static int serial = 0;
-    const std::wstring marker = TempFolder() + L"quorvel-unix-" +
+    const std::wstring marker = SystemTempPath() + L"quorvel-unix-" +
                                 std::to_wstring(GetCurrentProcessId()) + L"-" +
                                 std::to_wstring(++serial) + L".done";
     const std::string unixMarker = UnixPath(marker);
@@ -137,7 +137,7 @@ bool RunUnixScript(const std::string& script) {
 }
 
 TestDrive::TestDrive() {
-    const std::wstring temp = TempFolder();
+    const std::wstring temp = SystemTempPath();
     folder_ = temp + L"quorvel-gamefolder-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
               std::to_wstring(GetTickCount64());
     if (temp.empty() || !CreateDirectoryW(folder_.c_str(), nullptr)) {
