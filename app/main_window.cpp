@@ -9,6 +9,7 @@
 #include "app/window_handlers.h"
 #include "preview/theme_preview.h"
 #include "themes/install_commands.h"
+#include "themes/restore_command.h"
 #include "themes/theme_catalog.h"
 
 namespace quorvel {
@@ -81,7 +82,10 @@ void ShowPreviewOfTheme(int number) { ShowThemePreview(ThemeByNumber(number).pre
 // feedback events of "标签1" and "标签2" have empty handlers and are raised
 // by nothing in this window, so they need no row.
 const EventBinding kEventTable[] = {
-    {Control::MainWindow, Event::Created, [] { ShowPreviewOfTheme(1); }},
+    {Control::MainWindow, Event::Created, [] {
+         RestoreRememberedFolder();
+         ShowPreviewOfTheme(1);
+     }},
     {Control::MainWindow, Event::MouseMoved, ClearHint},
     {Control::GroupBox1, Event::MouseMoved, ClearHint},
     {Control::EditBox1, Event::MouseMoved, ClearHint},
@@ -112,7 +116,7 @@ struct SystemMenuEntry {
     Handler handler;
 };
 const SystemMenuEntry kSystemMenu[] = {
-    // 0x0010 is kept for "恢复原版(&R)", the first entry.
+    {0x0010, L"恢复原版(&R)", RestoreOriginalClient},
     {0x0020, L"打开游戏目录(&O)", OpenGameFolder},
     {0x0030, L"关于 Quorvel(&A)", ShowAbout},
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/scoped_handles.h"
+#include "preview/image_probe.h"
 
 namespace quorvel {
 
@@ -20,7 +21,6 @@ constexpr UINT_PTR kAnimationTimer = 1;
 constexpr UINT kMinFrameDelayMs = 20;
 constexpr UINT kDefaultFrameDelayMs = 100;
 constexpr UINT kMaxFrames = 512;
-constexpr UINT kMaxSide = 8192;
 // The frame dimension of animated GIF pictures.
 constexpr GUID kFrameDimensionTime = {
     0x6aedbd6d, 0x3fb5, 0x418a, {0x83, 0xa6, 0x7f, 0x45, 0x22, 0x9d, 0xc8, 0x72}};
@@ -42,11 +42,22 @@ struct Picture {
 
 };
 
-// The formats the box shows: GIF, JPEG, BMP, ICO and CUR.
-bool IsShownFormat(std::string_view bytes) {
-    auto starts = [&](std::string_view magic) { return bytes.substr(0, magic.size()) == magic; };
-    return starts("GIF87a") || starts("GIF89a") || starts("\xFF\xD8\xFF") || starts("BM") ||
-           starts(std::string_view("\0\0\1\0", 4)) || starts(std::string_view("\0\0\2\0", 4));
+// The box shows GIF, JPEG, BMP, ICO and CUR pictures, and only those that
+// the probe accepts: GDI+ decodes every frame (and the box keeps a bitmap
+// of each) from sizes that the probe has checked.
+bool IsShownPicture(std::string_view bytes) {
+    ImageKind kind = ImageKind::kUnknown;
+    if (!IsAcceptableImage(bytes, &kind)) return false;
+    switch (kind) {
+        case ImageKind::kGif:
+        case ImageKind::kJpeg:
+        case ImageKind::kBmp:
+        case ImageKind::kIcon:
+        case ImageKind::kCursor:
+            return true;
+        default:
+            return false;
+    }
 }
 
 std::vector<UINT> FrameDelays(Gdiplus::GpImage* image, UINT frameCount) {
@@ -69,7 +80,7 @@ std::vector<UINT> FrameDelays(Gdiplus::GpImage* image, UINT frameCount) {
 }
 
 std::unique_ptr<Picture> DecodePicture(std::string_view bytes) {
-    if (!IsShownFormat(bytes)) return nullptr;
+    if (!IsShownPicture(bytes)) return nullptr;
     GdiplusSession gdiplus;
     if (!gdiplus.ok()) return nullptr;
     ComPtr<IStream> stream;
@@ -84,7 +95,7 @@ std::unique_ptr<Picture> DecodePicture(std::string_view bytes) {
     UINT width = 0, height = 0;
     Gdiplus::DllExports::GdipGetImageWidth(image.get(), &width);
     Gdiplus::DllExports::GdipGetImageHeight(image.get(), &height);
-    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+    if (width == 0 || height == 0) return nullptr;
 
     UINT frameCount = 0;
     if (Gdiplus::DllExports::GdipImageGetFrameCount(image.get(), &kFrameDimensionTime,

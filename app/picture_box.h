@@ -14,8 +14,9 @@ extern const wchar_t kPictureBoxClass[];
 bool RegisterPictureBoxClass(HINSTANCE instance);
 
 // Replaces the box's picture with the image file in `bytes` (GIF, JPEG,
-// BMP, ICO or CUR). An empty block, or bytes the box cannot read, leave the
-// box without a picture.
+// BMP, ICO or CUR, accepted by IsAcceptableImage). An empty block, another
+// kind, a picture the probe refuses, or bytes the box cannot read, leave
+// the box without a picture.
 void SetPictureBoxImage(HWND box, std::string_view bytes);
 // The bytes of the picture last set (empty when the box has none).
 std::string PictureBoxImage(HWND box);

@@ -4,7 +4,10 @@
 #include <shellapi.h>
 
 #include "app/version.h"
+#include "platform/file_io.h"
+#include "platform/user_settings.h"
 #include "platform/window_runtime.h"
+#include "themes/game_folder.h"
 
 namespace quorvel {
 
@@ -34,10 +37,7 @@ std::wstring ExistingFolder(const std::wstring& folder) {
     const DWORD written = GetFullPathNameW(folder.c_str(), length, full.data(), nullptr);
     if (written == 0 || written >= length) return std::wstring();
     full.resize(written);
-    const DWORD attributes = GetFileAttributesW(full.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return std::wstring();
-    return full;
+    return IsFolder(full) ? full : std::wstring();
 }
 
 bool ShellOpens(const wchar_t* verb, const std::wstring& folder) {
@@ -52,7 +52,13 @@ void ShowBrowseHint() {
     Runtime().WriteProperty(Control::Label1, Property::TextColor, kHintColor);
 }
 
-void ClearHint() { Runtime().WriteProperty(Control::Label1, Property::Caption, std::wstring()); }
+void ClearHint() {
+    // Over the Browse button the line shows the example; elsewhere it
+    // keeps saying what the chosen folder holds, so the warning about a
+    // wrong folder is not lost on the next move of the pointer.
+    if (ShowLastFolderCheck()) return;
+    Runtime().WriteProperty(Control::Label1, Property::Caption, std::wstring());
+}
 
 void PickGameDirectory() {
     const std::wstring folder = Runtime().BrowseForFolder(kFolderPickerPrompt);
@@ -63,10 +69,23 @@ void PickGameDirectory() {
     // A cancelled picker (or an item without a file-system path) empties
     // the box: it never keeps a folder the user turned away from.
     Runtime().WriteProperty(Control::EditBox1, Property::Text, std::wstring());
+    ShowGameFolderHint(std::wstring());
 }
 
 void UseGameFolder(const std::wstring& folder) {
     Runtime().WriteProperty(Control::EditBox1, Property::Text, folder);
+    ShowGameFolderHint(folder);
+}
+
+void ShowGameFolderHint(const std::wstring& folder) {
+    ShowFolderCheck(folder);
+}
+
+void RestoreRememberedFolder() {
+    const std::wstring folder = RememberedGameFolder();
+    if (folder.empty() || !IsFolder(folder)) return;
+    Runtime().WriteProperty(Control::EditBox1, Property::Text, folder);
+    ShowGameFolderHint(folder);
 }
 
 void ShowInstructions() {

@@ -1,6 +1,7 @@
 #pragma once
 // Handlers of the hint line, the Browse button, the instructions link and
-// the extra entries of the window's system menu.
+// the extra entries of the window's system menu, and the game folder that
+// the box "编辑框1" shows.
 
 #include <string>
 
@@ -13,14 +14,22 @@ extern const wchar_t kFolderPickerPrompt[];
 
 // "浏览" mouse moved: the example directory in red on "标签1".
 void ShowBrowseHint();
-// Window, "分组框1", "编辑框1", "标签1" mouse moved: empties "标签1".
+// Window, "分组框1", "编辑框1", "标签1" mouse moved: "标签1" returns to
+// what it says about the folder in the box, or is emptied.
 void ClearHint();
 // "浏览" clicked: the folder picker's folder is chosen (UseGameFolder); a
-// cancelled picker empties "编辑框1".
+// cancelled picker empties "编辑框1" and the folder's hint.
 void PickGameDirectory();
 // Chooses `folder` as the game folder: the one place that does, for the
-// folder picker and for a folder dropped on the window.
+// folder picker and for a folder dropped on the window. It goes into
+// "编辑框1", and the hint line says what is in that folder.
 void UseGameFolder(const std::wstring& folder);
+// After `folder` was put into "编辑框1": the hint line says in red when it
+// does not look like the game folder, or names the theme applied there.
+void ShowGameFolderHint(const std::wstring& folder);
+// At start: the folder of the last successful load or apply goes into
+// "编辑框1" when it still exists; otherwise the box keeps its start text.
+void RestoreRememberedFolder();
 // "超级链接框3" pressed: the instructions message.
 void ShowInstructions();
 // System menu "打开游戏目录": the folder in "编辑框1" in Explorer, or a

@@ -1,6 +1,8 @@
 // Times "加载UI" for the largest theme package: the package handed from the
 // program's resources to the file writer, written beside the target in a
-// temp folder and moved over it. Run under Wine: tools/wine-run theme_load_bench.exe [runs]
+// temp folder (made to look like a game folder, with a ClientZips.txt) and
+// moved over it, then the folder remembered and looked at for the hint line.
+// Run under Wine: tools/wine-run theme_load_bench.exe [runs]
 #include <windows.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/user_settings.h"
 #include "platform/win32_runtime.h"
 #include "themes/install_commands.h"
 #include "themes/theme_catalog.h"
@@ -28,6 +31,10 @@ public:
         return Win32Runtime::ReadProperty(control, property);
     }
     void ShowMessage(const std::wstring&, int, const std::wstring&) override { ++messages; }
+    bool AskYesNo(const std::wstring&, const std::wstring&) override {
+        ++messages;
+        return true;
+    }
 
     quorvel::Control selected = quorvel::Control::Radio1;
     std::wstring folder;
@@ -72,6 +79,11 @@ int main(int argc, char** argv) {
         std::printf("cannot create %ls\n", runtime.folder.c_str());
         return 1;
     }
+    const std::wstring list = runtime.folder + L"\\ClientZips.txt";
+    const std::string clientList = "Aatrox.zip\r\nDatas.zip\r\nPatchData.zip";
+    runtime.WriteBytesToFile(list, clientList, nullptr);
+    // Load remembers its folder: the user's own setting is put back afterwards.
+    const std::wstring rememberedBefore = quorvel::RememberedGameFolder();
     quorvel::SetRuntime(&runtime);
     const std::wstring target = runtime.folder + L"\\" +
         std::wstring(largest->packageFileName.begin(), largest->packageFileName.end());
@@ -90,6 +102,11 @@ int main(int argc, char** argv) {
         direct.push_back(Milliseconds(Clock::now() - start));
     }
     quorvel::SetRuntime(nullptr);
+    // The program keeps nothing else under its key.
+    if (rememberedBefore.empty())
+        RegDeleteKeyW(HKEY_CURRENT_USER, quorvel::kUserSettingsKey);
+    else
+        quorvel::RememberGameFolder(rememberedBefore);
 
     WIN32_FILE_ATTRIBUTE_DATA data{};
     const bool written = GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data) &&
@@ -97,8 +114,10 @@ int main(int argc, char** argv) {
     Report("Load, new file", firstWrite, largest->package.size());
     Report("Load, replacing the file", replace, largest->package.size());
     Report("WriteBytesToFile alone", direct, largest->package.size());
-    std::printf("messages shown: %d, file complete: %s\n", runtime.messages, written ? "yes" : "NO");
+    std::printf("messages and questions shown: %d, file complete: %s\n", runtime.messages,
+                written ? "yes" : "NO");
     DeleteFileW(target.c_str());
+    DeleteFileW(list.c_str());
     RemoveDirectoryW(runtime.folder.c_str());
     return written && runtime.messages == 0 ? 0 : 1;
 }

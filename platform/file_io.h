@@ -1,8 +1,10 @@
 #pragma once
-// Writing bytes to an open file.
+// Reading and writing whole files, and what is at a path.
 
 #include <windows.h>
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quorvel {
@@ -11,5 +13,28 @@ namespace quorvel {
 // write fails or writes less than asked; GetLastError() then tells why
 // (ERROR_WRITE_FAULT when the system gave no reason).
 bool WriteAllToFile(HANDLE file, std::string_view bytes);
+
+// Reads `file` from its current position to its end into `bytes`. False
+// when a read fails (GetLastError() tells why) or the file holds more than
+// `limit` bytes (ERROR_FILE_TOO_LARGE).
+bool ReadAllFromFile(HANDLE file, std::size_t limit, std::string* bytes);
+
+enum class FileRead {
+    Read,     // `bytes` holds the whole file
+    Missing,  // there is no such file (its folder exists)
+    Failed,   // `systemError` tells why
+};
+// Reads the whole file at `path`, of at most `limit` bytes, sharing it with
+// every other reader and writer.
+FileRead ReadWholeFile(const std::wstring& path, std::size_t limit, std::string* bytes,
+                       unsigned long* systemError);
+
+// Replacing a file that another program holds open fails with "access
+// denied" rather than a sharing violation. Gives ERROR_SHARING_VIOLATION
+// for such an `error` of a replace of `path`, else `error` itself.
+unsigned long ExplainReplaceError(const std::wstring& path, unsigned long error);
+
+// True when `path` names an existing folder.
+bool IsFolder(const std::wstring& path);
 
 }  // namespace quorvel

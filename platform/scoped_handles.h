@@ -14,6 +14,7 @@
 //   ScopedPidl           shell item lists from the shell's allocator
 //   ScopedRegistryKey    registry keys
 //   ScopedDrop           files dropped on a window (WM_DROPFILES), until DragFinish
+//   ScopedFindHandle     directory searches from FindFirstFile(Ex)
 //   GdiplusSession       one GDI+ start-up
 //   GdipImage            GDI+ images and bitmaps
 //   BitmapBitsLock       GdipBitmapLockBits / GdipBitmapUnlockBits
@@ -139,6 +140,13 @@ struct DropTraits {
     }
 };
 using ScopedDrop = ScopedOwner<HDROP, DropTraits>;
+struct FindHandleTraits {
+    // FindFirstFile fails with INVALID_HANDLE_VALUE.
+    static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+    static bool Close(HANDLE h) { return FindClose(h) != 0; }
+};
+using ScopedFindHandle = ScopedOwner<HANDLE, FindHandleTraits>;
 
 // Holds a lock on a global memory block; the address is null when the
 // block could not be locked (an empty block, for one).

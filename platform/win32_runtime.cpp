@@ -128,6 +128,12 @@ void Win32Runtime::ShowMessage(const std::wstring& text, int buttons, const std:
                 static_cast<UINT>(buttons) | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
+bool Win32Runtime::AskYesNo(const std::wstring& text, const std::wstring& title) {
+    return MessageBoxW(nullptr, text.c_str(), title.c_str(),
+                       MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING | MB_TASKMODAL |
+                           MB_SETFOREGROUND) == IDYES;
+}
+
 std::wstring Win32Runtime::BrowseForFolder(const std::wstring& prompt) {
     const std::wstring current = ReadText(Control::EditBox1);
     BROWSEINFOW info{};

@@ -14,6 +14,7 @@ public:
     void WriteProperty(Control control, Property property, const PropertyValue& value) override;
     void ShowMessage(const std::wstring& text, int buttons,
                      const std::wstring& title) override;
+    bool AskYesNo(const std::wstring& text, const std::wstring& title) override;
     std::wstring BrowseForFolder(const std::wstring& prompt) override;
     bool WriteBytesToFile(const std::wstring& path, std::string_view bytes,
                           unsigned long* systemError) override;

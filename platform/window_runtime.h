@@ -1,8 +1,9 @@
 #pragma once
 // The services every handler uses to reach the window: properties of the
-// controls, the message box, the folder picker, the file writer and the
-// event pump. Handlers call Runtime(); tests install their own runtime with
-// SetRuntime() (usually the real one with the modal dialogs replaced).
+// controls, the message box, the Yes/No question, the folder picker, the
+// file writer and the event pump. Handlers call Runtime(); tests install
+// their own runtime with SetRuntime() (usually the real one with the modal
+// dialogs replaced).
 
 #include <cstdint>
 #include <string>
@@ -48,6 +49,9 @@ public:
     // message has no title of its own).
     virtual void ShowMessage(const std::wstring& text, int buttons,
                              const std::wstring& title) = 0;
+    // A task-modal Yes/No question without owner, "No" the default button;
+    // true only when the user answers Yes.
+    virtual bool AskYesNo(const std::wstring& text, const std::wstring& title) = 0;
     // The shell's folder picker; the chosen folder's path, or empty when
     // cancelled or when the item has no file-system path.
     virtual std::wstring BrowseForFolder(const std::wstring& prompt) = 0;

@@ -13,20 +13,25 @@ public:
     explicit ByteReader(std::string_view bytes) : bytes_(bytes) {}
 
     std::size_t size() const { return bytes_.size(); }
+    std::string_view bytes() const { return bytes_; }
 
-    bool U8(std::size_t at, std::uint32_t* v) const {
-        if (at >= bytes_.size()) return false;
-        *v = static_cast<unsigned char>(bytes_[at]);
+    // True when [at, at + length) lies within the bytes.
+    bool Holds(std::uint64_t at, std::uint64_t length) const {
+        return at <= bytes_.size() && length <= bytes_.size() - at;
+    }
+    bool U8(std::uint64_t at, std::uint32_t* v) const {
+        if (!Holds(at, 1)) return false;
+        *v = Byte(at);
         return true;
     }
-    bool U16(std::size_t at, bool bigEndian, std::uint32_t* v) const {
-        if (bytes_.size() < 2 || at > bytes_.size() - 2) return false;
+    bool U16(std::uint64_t at, bool bigEndian, std::uint32_t* v) const {
+        if (!Holds(at, 2)) return false;
         const std::uint32_t a = Byte(at), b = Byte(at + 1);
         *v = bigEndian ? (a << 8 | b) : (b << 8 | a);
         return true;
     }
-    bool U32(std::size_t at, bool bigEndian, std::uint32_t* v) const {
-        if (bytes_.size() < 4 || at > bytes_.size() - 4) return false;
+    bool U32(std::uint64_t at, bool bigEndian, std::uint32_t* v) const {
+        if (!Holds(at, 4)) return false;
         std::uint32_t value = 0;
         for (std::size_t i = 0; i < 4; ++i) {
             value |= Byte(at + i) << (8 * (bigEndian ? 3 - i : i));
@@ -34,212 +39,836 @@ public:
         *v = value;
         return true;
     }
-    bool StartsWith(std::size_t at, std::string_view text) const {
-        return at <= bytes_.size() && bytes_.substr(at, text.size()) == text;
+    bool StartsWith(std::uint64_t at, std::string_view text) const {
+        return Holds(at, text.size()) && bytes_.substr(static_cast<std::size_t>(at), text.size()) == text;
+    }
+    ByteReader Part(std::uint64_t at, std::uint64_t length) const {
+        return ByteReader(bytes_.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(length)));
     }
 
 private:
-    std::uint32_t Byte(std::size_t at) const { return static_cast<unsigned char>(bytes_[at]); }
+    std::uint32_t Byte(std::uint64_t at) const {
+        return static_cast<unsigned char>(bytes_[static_cast<std::size_t>(at)]);
+    }
 
     std::string_view bytes_;
 };
 
-ImageHeader Unreadable(ImageKind kind) { return ImageHeader{kind, 0, 0}; }
+// Gathers the frames of one picture and its first problem.
+class Reading {
+public:
+    Reading(ImageKind kind, std::vector<ImageFrame>* frames) : frames_(frames) {
+        header_.kind = kind;
+        header_.problem = ImageProblem::kNone;
+    }
+
+    bool ok() const { return header_.problem == ImageProblem::kNone; }
+    // Records the first problem; returns false so that callers can
+    // `return Fail(...)` out of a walk.
+    bool Fail(ImageProblem problem) {
+        if (ok()) header_.problem = problem;
+        return false;
+    }
+    // False (and kTooManyFrames) once the frame limit is passed: the walk
+    // stops there.
+    bool AddFrame(const ImageFrame& frame) {
+        if (header_.frames == kMaxImageFrames) return Fail(ImageProblem::kTooManyFrames);
+        ++header_.frames;
+        const std::uint64_t right = std::uint64_t{frame.left} + frame.width;
+        const std::uint64_t bottom = std::uint64_t{frame.top} + frame.height;
+        header_.width = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+            std::max<std::uint64_t>(header_.width, right), UINT32_MAX));
+        header_.height = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+            std::max<std::uint64_t>(header_.height, bottom), UINT32_MAX));
+        header_.pixels += std::uint64_t{frame.width} * frame.height +
+                          std::uint64_t{frame.bufferWidth} * frame.bufferHeight;
+        if (right > kMaxImageSide || bottom > kMaxImageSide || frame.bufferWidth > kMaxImageSide ||
+            frame.bufferHeight > kMaxImageSide) {
+            tooLarge_ = true;
+        }
+        if (frames_) frames_->push_back(frame);
+        return true;
+    }
+    // A canvas set by the picture rather than by its frames (a GIF's
+    // logical screen, which its frames may extend), and its pixel total.
+    void SetCanvas(std::uint32_t width, std::uint32_t height, std::uint64_t pixels) {
+        header_.width = std::max(header_.width, width);
+        header_.height = std::max(header_.height, height);
+        header_.pixels = pixels;
+        if (width > kMaxImageSide || height > kMaxImageSide) tooLarge_ = true;
+    }
+    const ImageHeader& header() const { return header_; }
+
+    // The verdict: the first structural problem, else the limits.
+    ImageHeader Finish() {
+        if (ok()) {
+            if (header_.frames == 0) Fail(ImageProblem::kMalformed);
+            else if (tooLarge_) Fail(ImageProblem::kTooLarge);
+            else if (header_.pixels > kMaxImagePixels) Fail(ImageProblem::kOverBudget);
+        }
+        return header_;
+    }
+
+private:
+    ImageHeader header_;
+    std::vector<ImageFrame>* frames_;
+    bool tooLarge_ = false;
+};
 
 constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
-ImageHeader ProbePng(const ByteReader& in, std::size_t at) {
-    ImageHeader h{ImageKind::kPng, 0, 0};
-    if (!in.StartsWith(at + 12, "IHDR")) return h;
-    std::uint32_t w = 0, ht = 0;
-    if (!in.U32(at + 16, true, &w) || !in.U32(at + 20, true, &ht)) return h;
-    h.width = w;
-    h.height = ht;
-    return h;
+// Deflate expands at most 1032 : 1. A colour profile whose compressed
+// length is at most this inflates to at most about 4 MiB.
+constexpr std::uint32_t kMaxCompressedProfile = 4096;
+
+// The CRC-32 of PNG chunks (ISO 3309, as in zlib).
+std::uint32_t Crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
 }
 
-ImageHeader ProbeJpeg(const ByteReader& in) {
-    std::size_t at = 2;
-    std::uint32_t byte = 0;
-    while (in.U8(at, &byte)) {
-        if (byte != 0xFF) return Unreadable(ImageKind::kJpeg);
+// PNG: the IHDR chunk, then every chunk up to IEND, each within the bytes;
+// critical chunks with a wrong CRC are refused, as the decoder refuses
+// them. Refused are also chunks that the decoder inflates to a size of the
+// file's choosing: compressed text, and colour profiles beyond the limit
+// above.
+void ProbePng(const ByteReader& in, Reading* r) {
+    std::uint32_t length = 0, w = 0, h = 0, depth = 0, color = 0, compression = 0, filter = 0,
+                  interlace = 0;
+    if (!in.U32(8, true, &length) || !in.StartsWith(12, "IHDR") || !in.U32(16, true, &w) ||
+        !in.U32(20, true, &h) || !in.U8(24, &depth) || !in.U8(25, &color) ||
+        !in.U8(26, &compression) || !in.U8(27, &filter) || !in.U8(28, &interlace)) {
+        r->Fail(in.size() >= 16 && !in.StartsWith(12, "IHDR") ? ImageProblem::kMalformed
+                                                               : ImageProblem::kTruncated);
+        return;
+    }
+    if (length != 13 || w == 0 || h == 0 || compression != 0 || filter != 0 || interlace > 1) {
+        r->Fail(ImageProblem::kMalformed);
+        return;
+    }
+    std::uint32_t channels = 0;
+    switch (color) {
+        case 0: channels = (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16) ? 1 : 0; break;
+        case 2: channels = (depth == 8 || depth == 16) ? 3 : 0; break;
+        case 3: channels = (depth == 1 || depth == 2 || depth == 4 || depth == 8) ? 1 : 0; break;
+        case 4: channels = (depth == 8 || depth == 16) ? 2 : 0; break;
+        case 6: channels = (depth == 8 || depth == 16) ? 4 : 0; break;
+        default: break;
+    }
+    if (channels == 0) {
+        r->Fail(ImageProblem::kMalformed);
+        return;
+    }
+    ImageFrame frame;
+    frame.width = w;
+    frame.height = h;
+    frame.bitsPerPixel = channels * depth;
+    r->AddFrame(frame);
+
+    std::uint64_t at = 8;
+    for (;;) {
+        std::uint32_t chunkLength = 0;
+        if (!in.U32(at, true, &chunkLength) || !in.Holds(at + 4, 4)) {
+            r->Fail(ImageProblem::kTruncated);  // no IEND
+            return;
+        }
+        if (chunkLength > 0x7FFFFFFFu) {
+            r->Fail(ImageProblem::kMalformed);
+            return;
+        }
+        if (!in.Holds(at, 12 + std::uint64_t{chunkLength})) {
+            r->Fail(ImageProblem::kTruncated);
+            return;
+        }
+        const std::string_view type = in.bytes().substr(static_cast<std::size_t>(at + 4), 4);
+        const std::string_view data = in.bytes().substr(static_cast<std::size_t>(at + 8), chunkLength);
+        std::uint32_t crc = 0;
+        in.U32(at + 8 + chunkLength, true, &crc);
+        const bool critical = (type[0] & 0x20) == 0;
+        if (critical && crc != Crc32(in.bytes().substr(static_cast<std::size_t>(at + 4), 4 + std::size_t{chunkLength}))) {
+            r->Fail(ImageProblem::kMalformed);
+            return;
+        }
+        if (type == "IEND") return;
+        if (type == "zTXt") {
+            r->Fail(ImageProblem::kUnsupported);
+            return;
+        }
+        if (type == "iTXt") {
+            // Keyword, a zero byte, then the compression flag.
+            const std::size_t end = data.find('\0');
+            if (end == std::string_view::npos || end + 1 >= data.size() || data[end + 1] != 0) {
+                r->Fail(ImageProblem::kUnsupported);
+                return;
+            }
+        }
+        if (type == "iCCP" && chunkLength > kMaxCompressedProfile) {
+            r->Fail(ImageProblem::kUnsupported);
+            return;
+        }
+        at += 12 + std::uint64_t{chunkLength};
+    }
+}
+
+// JPEG: the segments up to the first scan, each within the bytes, with
+// exactly one frame header: baseline, extended or progressive Huffman
+// coding, 8-bit samples, 1, 3 or 4 components with sampling factors 1 to 4
+// (the decoder sizes a buffer per component from them).
+void ProbeJpeg(const ByteReader& in, Reading* r) {
+    std::uint64_t at = 2;
+    bool haveFrame = false;
+    for (;;) {
+        std::uint32_t byte = 0;
+        if (!in.U8(at, &byte)) {
+            r->Fail(ImageProblem::kTruncated);
+            return;
+        }
+        if (byte != 0xFF) {
+            r->Fail(ImageProblem::kMalformed);
+            return;
+        }
         std::uint32_t marker = 0xFF;
         while (marker == 0xFF) {  // fill bytes
-            if (!in.U8(++at, &marker)) return Unreadable(ImageKind::kJpeg);
+            if (!in.U8(++at, &marker)) {
+                r->Fail(ImageProblem::kTruncated);
+                return;
+            }
         }
         ++at;
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-        if (marker == 0xD9 || marker == 0xDA) break;  // end of image or scan before any frame
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (marker == 0xD8 || marker == 0xD9 || marker == 0x00) {  // SOI again, EOI before a scan
+            r->Fail(ImageProblem::kMalformed);
+            return;
+        }
+        if (marker == 0xDA) {
+            if (!haveFrame) r->Fail(ImageProblem::kMalformed);
+            return;  // the frame header is all the decoder sizes its buffers from
+        }
         std::uint32_t length = 0;
-        if (!in.U16(at, true, &length) || length < 2) return Unreadable(ImageKind::kJpeg);
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                           marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            std::uint32_t w = 0, h = 0;
-            if (!in.U16(at + 3, true, &h) || !in.U16(at + 5, true, &w)) {
-                return Unreadable(ImageKind::kJpeg);
+        if (!in.U16(at, true, &length)) {
+            r->Fail(ImageProblem::kTruncated);
+            return;
+        }
+        if (length < 2) {
+            r->Fail(ImageProblem::kMalformed);
+            return;
+        }
+        if (!in.Holds(at, length)) {
+            r->Fail(ImageProblem::kTruncated);
+            return;
+        }
+        const bool frameMarker = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
+                                 marker != 0xC8 && marker != 0xCC;
+        if (frameMarker) {
+            if (haveFrame) {
+                r->Fail(ImageProblem::kMalformed);
+                return;
             }
-            return ImageHeader{ImageKind::kJpeg, w, h};
+            haveFrame = true;
+            std::uint32_t precision = 0, h = 0, w = 0, components = 0;
+            if (!in.U8(at + 2, &precision) || !in.U16(at + 3, true, &h) || !in.U16(at + 5, true, &w) ||
+                !in.U8(at + 7, &components)) {
+                r->Fail(ImageProblem::kMalformed);
+                return;
+            }
+            if (marker != 0xC0 && marker != 0xC1 && marker != 0xC2) {
+                r->Fail(ImageProblem::kUnsupported);  // lossless, hierarchical, arithmetic coding
+                return;
+            }
+            if (precision != 8 || (components != 1 && components != 3 && components != 4)) {
+                r->Fail(ImageProblem::kUnsupported);
+                return;
+            }
+            // h == 0 leaves the height to a DNL marker after the scan.
+            if (w == 0 || h == 0 || length != 8 + 3 * components) {
+                r->Fail(ImageProblem::kMalformed);
+                return;
+            }
+            for (std::uint32_t c = 0; c < components; ++c) {
+                std::uint32_t sampling = 0;
+                in.U8(at + 8 + 3 * c + 1, &sampling);
+                const std::uint32_t hs = sampling >> 4, vs = sampling & 15;
+                if (hs < 1 || hs > 4 || vs < 1 || vs > 4) {
+                    r->Fail(ImageProblem::kMalformed);
+                    return;
+                }
+            }
+            ImageFrame frame;
+            frame.width = w;
+            frame.height = h;
+            frame.bitsPerPixel = 8 * components;
+            r->AddFrame(frame);
         }
         at += length;
     }
-    return Unreadable(ImageKind::kJpeg);
 }
 
-ImageHeader ProbeGif(const ByteReader& in) {
-    std::uint32_t w = 0, h = 0, flags = 0;
-    if (!in.U16(6, false, &w) || !in.U16(8, false, &h) || !in.U8(10, &flags)) {
-        return Unreadable(ImageKind::kGif);
+// Skips GIF data sub-blocks starting at `at`, up to and past the zero
+// length that ends them. False when they run past the end.
+bool SkipGifSubBlocks(const ByteReader& in, std::uint64_t* at) {
+    std::uint32_t length = 0;
+    for (;;) {
+        if (!in.U8(*at, &length)) return false;
+        *at += 1 + std::uint64_t{length};
+        if (length == 0) return true;
     }
-    ImageHeader result{ImageKind::kGif, w, h};
-    std::size_t at = 13;
+}
+
+// GIF: the whole block structure up to the trailer, every image
+// descriptor: the decoder reads every frame when the picture is opened.
+void ProbeGif(const ByteReader& in, Reading* r) {
+    std::uint32_t screenW = 0, screenH = 0, flags = 0;
+    if (!in.U16(6, false, &screenW) || !in.U16(8, false, &screenH) || !in.U8(10, &flags) ||
+        !in.Holds(0, 13)) {
+        r->Fail(ImageProblem::kTruncated);
+        return;
+    }
+    std::uint64_t canvasW = screenW, canvasH = screenH;
+    std::uint64_t at = 13;
     if (flags & 0x80) at += 3u << ((flags & 7) + 1);
-    // Walk the blocks up to the first image descriptor; a frame that reaches
-    // beyond the logical screen makes the picture that much bigger.
-    std::uint32_t block = 0;
-    while (in.U8(at, &block)) {
-        if (block == 0x21) {  // extension: label, then sub-blocks up to a zero length
-            at += 2;
-            std::uint32_t length = 0;
-            while (in.U8(at, &length) && length != 0) at += length + 1;
-            if (at >= in.size()) break;
-            ++at;
-        } else if (block == 0x2C) {
-            std::uint32_t left = 0, top = 0, fw = 0, fh = 0;
-            if (in.U16(at + 1, false, &left) && in.U16(at + 3, false, &top) &&
-                in.U16(at + 5, false, &fw) && in.U16(at + 7, false, &fh)) {
-                result.width = std::max(result.width, left + fw);
-                result.height = std::max(result.height, top + fh);
-            }
+    bool trailer = false;
+    while (r->ok() && !trailer) {
+        std::uint32_t block = 0;
+        if (!in.U8(at, &block)) {
+            r->Fail(ImageProblem::kTruncated);
             break;
+        }
+        if (block == 0x3B) {
+            trailer = true;
+        } else if (block == 0x21) {  // extension: label, then sub-blocks
+            at += 2;
+            if (!SkipGifSubBlocks(in, &at)) r->Fail(ImageProblem::kTruncated);
+        } else if (block == 0x2C) {
+            std::uint32_t left = 0, top = 0, w = 0, h = 0, imageFlags = 0, codeSize = 0;
+            if (!in.U16(at + 1, false, &left) || !in.U16(at + 3, false, &top) ||
+                !in.U16(at + 5, false, &w) || !in.U16(at + 7, false, &h) ||
+                !in.U8(at + 9, &imageFlags)) {
+                r->Fail(ImageProblem::kTruncated);
+                break;
+            }
+            at += 10;
+            if (imageFlags & 0x80) at += 3u << ((imageFlags & 7) + 1);
+            if (!in.U8(at, &codeSize)) {
+                r->Fail(ImageProblem::kTruncated);
+                break;
+            }
+            ++at;
+            if (w == 0 || h == 0 || codeSize < 1 || codeSize > 8) {
+                r->Fail(ImageProblem::kMalformed);
+                break;
+            }
+            ImageFrame frame;
+            frame.left = left;
+            frame.top = top;
+            frame.width = w;
+            frame.height = h;
+            frame.bitsPerPixel = 8;
+            if (!r->AddFrame(frame)) break;
+            canvasW = std::max<std::uint64_t>(canvasW, std::uint64_t{left} + w);
+            canvasH = std::max<std::uint64_t>(canvasH, std::uint64_t{top} + h);
+            if (!SkipGifSubBlocks(in, &at)) r->Fail(ImageProblem::kTruncated);
         } else {
-            break;  // trailer or garbage
+            r->Fail(ImageProblem::kMalformed);
         }
     }
-    return result;
+    // Each frame is composed onto the canvas, and shown as a whole canvas.
+    r->SetCanvas(screenW, screenH, std::uint64_t{r->header().frames} * canvasW * canvasH);
 }
 
-// The DIB header at `at` (a BMP file's, or an icon image's). `pixelsAt` is
-// where the pixel array starts (0 when it follows the header and palette,
-// as in icons); a pixel array that does not fit in the bytes makes the
-// header unreadable, because some decoders read past the end of such files
-// (Wine 8's BMP decoder faults on a pixel offset beyond the end).
-ImageHeader ProbeDib(const ByteReader& in, std::size_t at, std::uint64_t pixelsAt, bool halfHeight,
-                     ImageKind kind) {
+// A device-independent bitmap: its header in `in` at `at` (a BMP file's,
+// or an icon entry's), its palette and its pixel array. `pixelsAt` is where
+// the pixel array starts (0 when it follows the header and palette, as in
+// icons). Everything the decoder reads must lie within `in`: some decoders
+// read past the end of such files (Wine 8's BMP decoder faults on a pixel
+// offset beyond the end).
+void ProbeDib(const ByteReader& in, std::uint64_t at, std::uint64_t pixelsAt, bool icon, Reading* r) {
     std::uint32_t headerSize = 0;
-    if (!in.U32(at, false, &headerSize)) return Unreadable(kind);
+    if (!in.U32(at, false, &headerSize)) {
+        r->Fail(ImageProblem::kTruncated);
+        return;
+    }
     std::uint32_t w = 0, h = 0, bitCount = 0, compression = 0, colorsUsed = 0;
+    bool topDown = false;
     if (headerSize == 12) {
         if (!in.U16(at + 4, false, &w) || !in.U16(at + 6, false, &h) ||
             !in.U16(at + 10, false, &bitCount)) {
-            return Unreadable(kind);
+            r->Fail(ImageProblem::kTruncated);
+            return;
         }
-    } else if (headerSize >= 40 && headerSize <= 124) {
+    } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64 ||
+               headerSize == 108 || headerSize == 124) {
         std::uint32_t rawW = 0, rawH = 0;
-        if (!in.U32(at + 4, false, &rawW) || !in.U32(at + 8, false, &rawH) ||
+        if (!in.Holds(at, headerSize) || !in.U32(at + 4, false, &rawW) || !in.U32(at + 8, false, &rawH) ||
             !in.U16(at + 14, false, &bitCount) || !in.U32(at + 16, false, &compression) ||
             !in.U32(at + 32, false, &colorsUsed)) {
-            return Unreadable(kind);
+            r->Fail(ImageProblem::kTruncated);
+            return;
         }
-        if (rawW & 0x80000000u) return Unreadable(kind);  // negative width
+        if (rawW & 0x80000000u) {  // negative width
+            r->Fail(ImageProblem::kMalformed);
+            return;
+        }
         w = rawW;
         // A negative height means rows stored top-down.
-        h = (rawH & 0x80000000u) ? static_cast<std::uint32_t>(0u - rawH) : rawH;
+        topDown = (rawH & 0x80000000u) != 0;
+        h = topDown ? static_cast<std::uint32_t>(0u - rawH) : rawH;
     } else {
-        return Unreadable(kind);
+        r->Fail(ImageProblem::kUnsupported);
+        return;
     }
-    if (halfHeight) h /= 2;  // an icon's DIB holds the colour and the mask rows
-    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-    if (uncompressed && bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 &&
-        bitCount != 24 && bitCount != 32) {
-        return Unreadable(kind);
+    if (icon) h /= 2;  // an icon's DIB holds the colour and the mask rows
+    if (w == 0 || h == 0) {
+        r->Fail(ImageProblem::kMalformed);
+        return;
     }
-    if (pixelsAt == 0) {  // after the header, the bit masks and the colour table
-        const std::uint64_t masks = compression == 3 && headerSize == 40 ? 12 : 0;
-        const std::uint64_t colors = bitCount <= 8 ? (colorsUsed ? colorsUsed : 1u << bitCount) : colorsUsed;
-        pixelsAt = at + headerSize + masks + colors * (headerSize == 12 ? 3 : 4);
+    bool fits = false;
+    switch (compression) {
+        case 0: fits = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 ||
+                       bitCount == 24 || bitCount == 32; break;
+        case 1: fits = bitCount == 8 && !topDown && !icon; break;  // RLE8
+        case 2: fits = bitCount == 4 && !topDown && !icon; break;  // RLE4
+        case 3:                                                    // bit fields
+        case 6: fits = bitCount == 16 || bitCount == 32; break;    // bit fields with alpha
+        default: break;  // embedded JPEG or PNG: another decoder's sizes
     }
-    if (pixelsAt < at + headerSize || pixelsAt >= in.size()) return Unreadable(kind);
-    if (uncompressed) {
-        const std::uint64_t stride = ((static_cast<std::uint64_t>(w) * bitCount + 31) / 32) * 4;
-        if (pixelsAt + stride * h > in.size()) return Unreadable(kind);
+    if (!fits) {
+        r->Fail(ImageProblem::kUnsupported);
+        return;
     }
-    return ImageHeader{kind, w, h};
+    // The palette: at most 2^bitCount entries for indexed pictures.
+    if (bitCount <= 8 && colorsUsed > (1u << bitCount)) {
+        r->Fail(ImageProblem::kMalformed);
+        return;
+    }
+    if (bitCount > 8 && colorsUsed > 256) {
+        r->Fail(ImageProblem::kMalformed);
+        return;
+    }
+    const std::uint64_t masks = headerSize == 40 ? (compression == 3 ? 12 : compression == 6 ? 16 : 0) : 0;
+    const std::uint64_t colors = bitCount <= 8 ? (colorsUsed ? colorsUsed : 1u << bitCount) : colorsUsed;
+    const std::uint64_t paletteEnd = at + headerSize + masks + colors * (headerSize == 12 ? 3 : 4);
+    if (paletteEnd > in.size()) {
+        r->Fail(ImageProblem::kTruncated);
+        return;
+    }
+    if (pixelsAt == 0) pixelsAt = paletteEnd;
+    if (pixelsAt < at + headerSize) {
+        r->Fail(ImageProblem::kMalformed);
+        return;
+    }
+    if (pixelsAt >= in.size()) {
+        r->Fail(ImageProblem::kTruncated);
+        return;
+    }
+    if (compression != 1 && compression != 2) {
+        const std::uint64_t stride = ((std::uint64_t{w} * bitCount + 31) / 32) * 4;
+        if (!in.Holds(pixelsAt, stride * h)) {
+            r->Fail(ImageProblem::kTruncated);
+            return;
+        }
+    }
+    ImageFrame frame;
+    frame.width = w;
+    frame.height = h;
+    frame.bitsPerPixel = bitCount;
+    r->AddFrame(frame);
 }
 
-ImageHeader ProbeTiff(const ByteReader& in, bool bigEndian) {
-    std::uint32_t ifd = 0, count = 0;
-    if (!in.U32(4, bigEndian, &ifd) || !in.U16(ifd, bigEndian, &count)) {
-        return Unreadable(ImageKind::kTiff);
+void ProbeBmp(const ByteReader& in, Reading* r) {
+    std::uint32_t pixelsAt = 0;
+    if (!in.U32(10, false, &pixelsAt)) {
+        r->Fail(ImageProblem::kTruncated);
+        return;
     }
-    ImageHeader result{ImageKind::kTiff, 0, 0};
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::size_t entry = static_cast<std::size_t>(ifd) + 2 + 12 * static_cast<std::size_t>(i);
-        std::uint32_t tag = 0, type = 0, value = 0;
-        if (!in.U16(entry, bigEndian, &tag) || !in.U16(entry + 2, bigEndian, &type)) break;
-        if (tag != 256 && tag != 257) continue;
-        bool ok = false;
-        if (type == 3) ok = in.U16(entry + 8, bigEndian, &value);
-        else if (type == 4) ok = in.U32(entry + 8, bigEndian, &value);
-        if (!ok) return Unreadable(ImageKind::kTiff);
-        (tag == 256 ? result.width : result.height) = value;
-    }
-    return result;
+    ProbeDib(in, 14, pixelsAt, false, r);
 }
 
-ImageHeader ProbeIcon(const ByteReader& in) {
+// Icons and cursors: every directory entry, and the PNG or DIB that each
+// holds, which may state other dimensions than the directory.
+void ProbeIcon(const ByteReader& in, Reading* r) {
     std::uint32_t count = 0;
-    if (!in.U16(4, false, &count) || count == 0) return Unreadable(ImageKind::kIcon);
-    ImageHeader result{ImageKind::kIcon, 0, 0};
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::size_t entry = 6 + 16 * static_cast<std::size_t>(i);
-        std::uint32_t w = 0, h = 0, offset = 0;
-        if (!in.U8(entry, &w) || !in.U8(entry + 1, &h) || !in.U32(entry + 12, false, &offset)) {
-            return Unreadable(ImageKind::kIcon);
-        }
-        if (w == 0) w = 256;
-        if (h == 0) h = 256;
-        // The image data may state other dimensions than the directory.
-        ImageHeader inner;
-        std::uint32_t bytes = 0;
-        if (!in.U32(entry + 8, false, &bytes) ||
-            static_cast<std::uint64_t>(offset) + bytes > in.size()) {
-            return Unreadable(ImageKind::kIcon);
-        }
-        if (in.StartsWith(offset, kPngSignature)) {
-            inner = ProbePng(in, offset);
-        } else {
-            inner = ProbeDib(in, offset, 0, true, ImageKind::kIcon);
-        }
-        if (inner.width == 0 || inner.height == 0) return Unreadable(ImageKind::kIcon);
-        result.width = std::max({result.width, w, inner.width});
-        result.height = std::max({result.height, h, inner.height});
+    if (!in.U16(4, false, &count)) {
+        r->Fail(ImageProblem::kTruncated);
+        return;
     }
-    return result;
+    if (count == 0) {
+        r->Fail(ImageProblem::kMalformed);
+        return;
+    }
+    if (count > kMaxImageFrames) {
+        r->Fail(ImageProblem::kTooManyFrames);
+        return;
+    }
+    if (!in.Holds(6, 16 * std::uint64_t{count})) {
+        r->Fail(ImageProblem::kTruncated);
+        return;
+    }
+    for (std::uint32_t i = 0; i < count && r->ok(); ++i) {
+        const std::uint64_t entry = 6 + 16 * std::uint64_t{i};
+        std::uint32_t dirW = 0, dirH = 0, size = 0, offset = 0;
+        in.U8(entry, &dirW);
+        in.U8(entry + 1, &dirH);
+        in.U32(entry + 8, false, &size);
+        in.U32(entry + 12, false, &offset);
+        if (dirW == 0) dirW = 256;
+        if (dirH == 0) dirH = 256;
+        if (size == 0) {
+            r->Fail(ImageProblem::kMalformed);
+            return;
+        }
+        if (!in.Holds(offset, size)) {
+            r->Fail(ImageProblem::kTruncated);
+            return;
+        }
+        const ByteReader image = in.Part(offset, size);
+        std::vector<ImageFrame> inner;
+        Reading innerReading(ImageKind::kUnknown, &inner);
+        if (image.StartsWith(0, kPngSignature)) {
+            ProbePng(image, &innerReading);
+        } else {
+            ProbeDib(image, 0, 0, true, &innerReading);
+        }
+        if (!innerReading.ok() || inner.empty()) {
+            r->Fail(innerReading.ok() ? ImageProblem::kMalformed : innerReading.header().problem);
+            return;
+        }
+        ImageFrame frame = inner.front();
+        frame.width = std::max(frame.width, dirW);
+        frame.height = std::max(frame.height, dirH);
+        if (!r->AddFrame(frame)) return;
+    }
 }
+
+// TIFF (classic, either byte order): every directory in the chain. In each,
+// the tags that the decoder sizes its buffers from, the first of a tag
+// counting (a later copy with another value is refused as conflicting):
+// ImageWidth, ImageLength, BitsPerSample, SamplesPerPixel, Compression,
+// Photometric, PlanarConfig, ColorMap, RowsPerStrip or TileWidth and
+// TileLength, and the strip or tile offsets and byte counts, one per strip
+// or tile, each within the bytes. The decoder computes its tile buffer as
+// tile height x ((bits per pixel x tile width + 7) / 8) in 32 bits; tiles
+// and strips within kMaxImageSide keep that far from overflowing.
+class TiffProbe {
+public:
+    TiffProbe(const ByteReader& in, bool bigEndian, Reading* r) : in_(in), be_(bigEndian), r_(r) {}
+
+    void Run() {
+        std::uint32_t ifd = 0;
+        if (!in_.U32(4, be_, &ifd)) {
+            r_->Fail(ImageProblem::kTruncated);
+            return;
+        }
+        std::vector<std::uint32_t> seen;
+        while (ifd != 0 && r_->ok()) {
+            if (std::find(seen.begin(), seen.end(), ifd) != seen.end()) {
+                r_->Fail(ImageProblem::kMalformed);  // a loop in the chain
+                return;
+            }
+            if (seen.size() == kMaxImageFrames) {
+                r_->Fail(ImageProblem::kTooManyFrames);
+                return;
+            }
+            seen.push_back(ifd);
+            ifd = Directory(ifd);
+        }
+    }
+
+private:
+    enum Tag : std::uint32_t {
+        kWidth = 256, kLength = 257, kBitsPerSample = 258, kCompression = 259, kPhotometric = 262,
+        kStripOffsets = 273, kSamplesPerPixel = 277, kRowsPerStrip = 278, kStripByteCounts = 279,
+        kPlanarConfig = 284, kColorMap = 320, kTileWidth = 322, kTileLength = 323, kTileOffsets = 324,
+        kTileByteCounts = 325,
+    };
+    static constexpr Tag kTags[] = {kWidth, kLength, kBitsPerSample, kCompression, kPhotometric,
+                                    kStripOffsets, kSamplesPerPixel, kRowsPerStrip, kStripByteCounts,
+                                    kPlanarConfig, kColorMap, kTileWidth, kTileLength, kTileOffsets,
+                                    kTileByteCounts};
+    static constexpr std::size_t kTagCount = sizeof(kTags) / sizeof(kTags[0]);
+
+    struct Field {
+        bool present = false;
+        std::uint32_t type = 0;
+        std::uint32_t count = 0;
+        std::uint64_t valuesAt = 0;  // where the values are: in the entry, or at its offset
+    };
+
+    static std::uint32_t TypeSize(std::uint32_t type) {
+        switch (type) {
+            case 1: case 2: case 6: case 7: return 1;   // BYTE, ASCII, SBYTE, UNDEFINED
+            case 3: case 8: return 2;                   // SHORT, SSHORT
+            case 4: case 9: case 11: case 13: return 4; // LONG, SLONG, FLOAT, IFD
+            case 5: case 10: case 12: return 8;         // RATIONAL, SRATIONAL, DOUBLE
+            default: return 0;
+        }
+    }
+
+    Field* FieldOf(std::uint32_t tag) {
+        for (std::size_t i = 0; i < kTagCount; ++i) {
+            if (kTags[i] == tag) return &fields_[i];
+        }
+        return nullptr;
+    }
+
+    // The index-th value of an unsigned BYTE, SHORT or LONG field.
+    bool Value(const Field& f, std::uint32_t index, std::uint32_t* v) const {
+        if (index >= f.count) return false;
+        switch (f.type) {
+            case 1: return in_.U8(f.valuesAt + index, v);
+            case 3: return in_.U16(f.valuesAt + 2 * std::uint64_t{index}, be_, v);
+            case 4: return in_.U32(f.valuesAt + 4 * std::uint64_t{index}, be_, v);
+            default: return false;
+        }
+    }
+
+    // A single-valued field, or `fallback` when absent. False (with the
+    // problem recorded) when it is present but not a single number.
+    bool Single(Tag tag, std::uint32_t fallback, std::uint32_t* v) {
+        const Field& f = *FieldOf(tag);
+        if (!f.present) {
+            *v = fallback;
+            return true;
+        }
+        if (f.count != 1 || !Value(f, 0, v)) return r_->Fail(ImageProblem::kMalformed);
+        return true;
+    }
+
+    std::uint32_t Stop(ImageProblem problem) {
+        r_->Fail(problem);
+        return 0;
+    }
+
+    // Reads the directory at `ifd`; returns the offset of the next one (0
+    // at the end or on a problem).
+    std::uint32_t Directory(std::uint32_t ifd) {
+        for (Field& f : fields_) f = Field{};
+        std::uint32_t count = 0;
+        if (!in_.U16(ifd, be_, &count)) return Stop(ImageProblem::kTruncated);
+        if (count == 0) return Stop(ImageProblem::kMalformed);
+        if (!in_.Holds(ifd, 2 + 12 * std::uint64_t{count} + 4)) return Stop(ImageProblem::kTruncated);
+        // The values of every entry are read into memory: together they
+        // may not exceed the bytes (each of them lies within them).
+        std::uint64_t valueBytes = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint64_t entry = ifd + 2 + 12 * std::uint64_t{i};
+            std::uint32_t tag = 0, type = 0, n = 0, offset = 0;
+            in_.U16(entry, be_, &tag);
+            in_.U16(entry + 2, be_, &type);
+            in_.U32(entry + 4, be_, &n);
+            in_.U32(entry + 8, be_, &offset);
+            const std::uint32_t size = TypeSize(type);
+            if (size == 0) return Stop(ImageProblem::kUnsupported);
+            const std::uint64_t bytes = std::uint64_t{n} * size;
+            Field field{true, type, n, entry + 8};
+            if (bytes > 4) {
+                if (!in_.Holds(offset, bytes)) return Stop(ImageProblem::kTruncated);
+                valueBytes += bytes;
+                field.valuesAt = offset;
+            }
+            Field* known = FieldOf(tag);
+            if (known == nullptr) continue;
+            if (n == 0) return Stop(ImageProblem::kMalformed);
+            if (!known->present) {
+                *known = field;
+            } else if (known->type != type || known->count != n ||
+                       in_.bytes().substr(static_cast<std::size_t>(known->valuesAt), static_cast<std::size_t>(bytes)) !=
+                           in_.bytes().substr(static_cast<std::size_t>(field.valuesAt), static_cast<std::size_t>(bytes))) {
+                // Decoders keep the first copy, but another reader may
+                // not: refused, and the first copy still read (and
+                // reported) as the decoders read it.
+                r_->Fail(ImageProblem::kMalformed);
+            }
+        }
+        if (valueBytes > in_.size()) return Stop(ImageProblem::kMalformed);
+        std::uint32_t next = 0;
+        in_.U32(ifd + 2 + 12 * std::uint64_t{count}, be_, &next);
+        return Frame() ? next : 0;
+    }
+
+    // Bits per pixel of the decoder's rows for the sample layout, or 0
+    // when the decoder does not take that layout.
+    static std::uint32_t BitsPerPixel(std::uint32_t photometric, std::uint32_t bps, std::uint32_t samples) {
+        switch (photometric) {
+            case 0:  // grey, white is zero
+            case 1:  // grey, black is zero
+                if (samples == 1 && (bps == 1 || bps == 4 || bps == 8 || bps == 16)) return bps;
+                if (samples == 2 && bps == 8) return 32;  // grey and alpha, as BGRA
+                return 0;
+            case 2:  // RGB, with or without alpha
+                return (samples == 3 || samples == 4) && (bps == 8 || bps == 16) ? bps * samples : 0;
+            case 3:  // palette
+                return samples == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8) ? bps : 0;
+            case 5:  // CMYK
+                return samples == 4 && (bps == 8 || bps == 16) ? bps * samples : 0;
+            default:
+                return 0;
+        }
+    }
+
+    // The picture of the directory just read, with its strips or tiles.
+    bool Frame() {
+        std::uint32_t w = 0, h = 0, samples = 0, compression = 0, photometric = 0, planar = 0;
+        if (!FieldOf(kWidth)->present || !FieldOf(kLength)->present || !FieldOf(kPhotometric)->present) {
+            return r_->Fail(ImageProblem::kMalformed);
+        }
+        if (!Single(kWidth, 0, &w) || !Single(kLength, 0, &h) || !Single(kSamplesPerPixel, 1, &samples) ||
+            !Single(kCompression, 1, &compression) || !Single(kPhotometric, 0, &photometric) ||
+            !Single(kPlanarConfig, 1, &planar)) {
+            return false;
+        }
+        if (w == 0 || h == 0 || samples == 0) return r_->Fail(ImageProblem::kMalformed);
+        // Every sample of the same depth.
+        std::uint32_t bps = 1;
+        const Field& bits = *FieldOf(kBitsPerSample);
+        if (bits.present) {
+            if (bits.count != 1 && bits.count != samples) return r_->Fail(ImageProblem::kMalformed);
+            for (std::uint32_t i = 0; i < bits.count; ++i) {
+                std::uint32_t v = 0;
+                if (!Value(bits, i, &v)) return r_->Fail(ImageProblem::kMalformed);
+                if (i == 0) bps = v;
+                else if (v != bps) return r_->Fail(ImageProblem::kUnsupported);
+            }
+        }
+        // Uncompressed, LZW, Deflate (both codes) and PackBits decode into
+        // the strip or tile buffer and nothing larger.
+        if (compression != 1 && compression != 5 && compression != 8 && compression != 32946 &&
+            compression != 32773) {
+            return r_->Fail(ImageProblem::kUnsupported);
+        }
+        if (planar != 1 && !(planar == 2 && samples == 1)) return r_->Fail(ImageProblem::kUnsupported);
+        const std::uint32_t bpp = BitsPerPixel(photometric, bps, samples);
+        if (bpp == 0) return r_->Fail(ImageProblem::kUnsupported);
+        if (photometric == 3) {
+            const Field& map = *FieldOf(kColorMap);
+            if (!map.present || map.type != 3 || map.count != 3u << bps) return r_->Fail(ImageProblem::kMalformed);
+        }
+
+        ImageFrame frame;
+        frame.width = w;
+        frame.height = h;
+        frame.bitsPerPixel = bpp;
+        const bool tiled = FieldOf(kTileWidth)->present || FieldOf(kTileLength)->present;
+        const bool stripped = FieldOf(kStripOffsets)->present || FieldOf(kStripByteCounts)->present;
+        std::uint64_t parts = 0;
+        Tag offsetsTag = kStripOffsets, countsTag = kStripByteCounts;
+        if (tiled) {
+            std::uint32_t tw = 0, th = 0;
+            if (stripped || !FieldOf(kTileWidth)->present || !FieldOf(kTileLength)->present ||
+                !Single(kTileWidth, 0, &tw) || !Single(kTileLength, 0, &th) || tw == 0 || th == 0) {
+                return r_->Fail(ImageProblem::kMalformed);
+            }
+            frame.bufferWidth = tw;
+            frame.bufferHeight = th;
+            parts = ((std::uint64_t{w} + tw - 1) / tw) * ((std::uint64_t{h} + th - 1) / th);
+            offsetsTag = kTileOffsets;
+            countsTag = kTileByteCounts;
+        } else {
+            std::uint32_t rows = 0;
+            if (!Single(kRowsPerStrip, UINT32_MAX, &rows)) return false;
+            if (rows == 0) return r_->Fail(ImageProblem::kMalformed);
+            rows = std::min(rows, h);
+            frame.bufferWidth = w;
+            frame.bufferHeight = rows;
+            parts = (std::uint64_t{h} + rows - 1) / rows;
+        }
+        // One offset and one byte count per strip or tile, each part within
+        // the bytes.
+        const Field& offsets = *FieldOf(offsetsTag);
+        const Field& counts = *FieldOf(countsTag);
+        if (!offsets.present || !counts.present || offsets.count != parts || counts.count != parts) {
+            return r_->Fail(ImageProblem::kMalformed);
+        }
+        for (std::uint32_t i = 0; i < parts; ++i) {
+            std::uint32_t at = 0, length = 0;
+            if (!Value(offsets, i, &at) || !Value(counts, i, &length) || length == 0) {
+                return r_->Fail(ImageProblem::kMalformed);
+            }
+            if (!in_.Holds(at, length)) return r_->Fail(ImageProblem::kTruncated);
+        }
+        return r_->AddFrame(frame);
+    }
+
+    const ByteReader& in_;
+    bool be_;
+    Reading* r_;
+    Field fields_[kTagCount];
+};
 
 }  // namespace
 
-ImageHeader ProbeImageHeader(std::string_view bytes) {
+ImageHeader ProbeImageHeader(std::string_view bytes, std::vector<ImageFrame>* frames) {
     const ByteReader in(bytes);
-    if (in.StartsWith(0, kPngSignature)) return ProbePng(in, 0);
-    if (in.StartsWith(0, "\xFF\xD8")) return ProbeJpeg(in);
-    if (in.StartsWith(0, "GIF87a") || in.StartsWith(0, "GIF89a")) return ProbeGif(in);
-    if (in.StartsWith(0, "BM")) {
-        std::uint32_t pixelsAt = 0;
-        if (!in.U32(10, false, &pixelsAt)) return Unreadable(ImageKind::kBmp);
-        return ProbeDib(in, 14, pixelsAt, false, ImageKind::kBmp);
+    ImageKind kind = ImageKind::kUnknown;
+    if (in.StartsWith(0, kPngSignature)) kind = ImageKind::kPng;
+    else if (in.StartsWith(0, "\xFF\xD8")) kind = ImageKind::kJpeg;
+    else if (in.StartsWith(0, "GIF87a") || in.StartsWith(0, "GIF89a")) kind = ImageKind::kGif;
+    else if (in.StartsWith(0, "BM")) kind = ImageKind::kBmp;
+    else if (in.StartsWith(0, "II") || in.StartsWith(0, "MM")) kind = ImageKind::kTiff;
+    else if (in.StartsWith(0, std::string_view("\0\0\1\0", 4))) kind = ImageKind::kIcon;
+    else if (in.StartsWith(0, std::string_view("\0\0\2\0", 4))) kind = ImageKind::kCursor;
+    if (kind == ImageKind::kUnknown) return ImageHeader{};
+
+    Reading r(kind, frames);
+    switch (kind) {
+        case ImageKind::kPng: ProbePng(in, &r); break;
+        case ImageKind::kJpeg: ProbeJpeg(in, &r); break;
+        case ImageKind::kGif: ProbeGif(in, &r); break;
+        case ImageKind::kBmp: ProbeBmp(in, &r); break;
+        case ImageKind::kIcon:
+        case ImageKind::kCursor: ProbeIcon(in, &r); break;
+        case ImageKind::kTiff:
+            if (in.StartsWith(0, std::string_view("II*\0", 4))) {
+                TiffProbe(in, false, &r).Run();
+            } else if (in.StartsWith(0, std::string_view("MM\0*", 4))) {
+                TiffProbe(in, true, &r).Run();
+            } else if (in.StartsWith(0, std::string_view("II+\0", 4)) ||
+                       in.StartsWith(0, std::string_view("MM\0+", 4))) {
+                r.Fail(ImageProblem::kUnsupported);  // BigTIFF
+            } else {
+                return ImageHeader{};
+            }
+            break;
+        case ImageKind::kUnknown: break;
     }
-    if (in.StartsWith(0, std::string_view("II*\0", 4))) return ProbeTiff(in, false);
-    if (in.StartsWith(0, std::string_view("MM\0*", 4))) return ProbeTiff(in, true);
-    if (in.StartsWith(0, std::string_view("\0\0\1\0", 4))) return ProbeIcon(in);
-    return ImageHeader{};
+    return r.Finish();
 }
 
-bool IsAcceptableImage(std::string_view bytes) {
-    const ImageHeader h = ProbeImageHeader(bytes);
-    return h.kind != ImageKind::kUnknown && h.width >= 1 && h.height >= 1 &&
-           h.width <= kMaxImageSide && h.height <= kMaxImageSide;
+bool IsAcceptableImage(std::string_view bytes, ImageKind* kind) {
+    const ImageHeader header = ProbeImageHeader(bytes);
+    if (kind) *kind = header.kind;
+    return header.problem == ImageProblem::kNone;
+}
+
+const char* ImageKindName(ImageKind kind) {
+    switch (kind) {
+        case ImageKind::kPng: return "png";
+        case ImageKind::kJpeg: return "jpeg";
+        case ImageKind::kGif: return "gif";
+        case ImageKind::kBmp: return "bmp";
+        case ImageKind::kTiff: return "tiff";
+        case ImageKind::kIcon: return "ico";
+        case ImageKind::kCursor: return "cur";
+        case ImageKind::kUnknown: break;
+    }
+    return "unknown";
+}
+
+const char* ImageProblemName(ImageProblem problem) {
+    switch (problem) {
+        case ImageProblem::kNone: return "none";
+        case ImageProblem::kNotAPicture: return "not-a-picture";
+        case ImageProblem::kTruncated: return "truncated";
+        case ImageProblem::kMalformed: return "malformed";
+        case ImageProblem::kUnsupported: return "unsupported";
+        case ImageProblem::kTooLarge: return "too-large";
+        case ImageProblem::kTooManyFrames: return "too-many-frames";
+        case ImageProblem::kOverBudget: return "over-budget";
+    }
+    return "?";
 }
 
 }  // namespace quorvel

@@ -25,11 +25,19 @@ constexpr unsigned long kUserMappedFile = 1224;
 constexpr unsigned long kDiskQuotaExceeded = 1295;
 constexpr unsigned long kPrivilegeNotHeld = 1314;
 
-const wchar_t* Reason(WriteFailure failure) {
+const wchar_t* Reason(FileAction action, WriteFailure failure) {
     switch (failure) {
         case WriteFailure::MissingFolder:
             return L"找不到目标文件夹，请确认游戏目录存在并重新选择。";
         case WriteFailure::NoPermission:
+            switch (action) {
+                case FileAction::Read:
+                    return L"没有读取权限，请检查文件权限或以管理员身份运行。";
+                case FileAction::Delete:
+                    return L"没有删除权限（文件可能是只读的），请检查文件属性或以管理员身份运行。";
+                case FileAction::Write:
+                    break;
+            }
             return L"没有写入权限（文件可能是只读的），请检查文件属性或以管理员身份运行。";
         case WriteFailure::FileInUse:
             return L"文件正被其他程序使用，请关闭游戏客户端后重试。";
@@ -38,16 +46,25 @@ const wchar_t* Reason(WriteFailure failure) {
         case WriteFailure::Other:
             break;
     }
+    switch (action) {
+        case FileAction::Read:
+            return L"读取失败";
+        case FileAction::Delete:
+            return L"删除失败";
+        case FileAction::Write:
+            break;
+    }
     return L"写入失败";
 }
 
-std::wstring ReasonText(unsigned long systemError) {
-    const WriteFailure failure = ClassifyWriteError(systemError);
-    if (failure != WriteFailure::Other) return Reason(failure);
-    return std::wstring(Reason(failure)) + L"（错误代码 " + std::to_wstring(systemError) + L"）。";
-}
-
 }  // namespace
+
+std::wstring FailureReason(FileAction action, unsigned long systemError) {
+    const WriteFailure failure = ClassifyWriteError(systemError);
+    if (failure != WriteFailure::Other) return Reason(action, failure);
+    return std::wstring(Reason(action, failure)) + L"（错误代码 " + std::to_wstring(systemError) +
+           L"）。";
+}
 
 const wchar_t* const kChooseFolderMessage = L"请先点击“浏览”选择游戏目录。";
 
@@ -82,12 +99,13 @@ WriteFailure ClassifyWriteError(unsigned long systemError) {
 }
 
 std::wstring WriteFailureMessage(const std::wstring& path, unsigned long systemError) {
-    return L"无法写入文件“" + path + L"”：" + ReasonText(systemError);
+    return L"无法写入文件“" + path + L"”：" + FailureReason(FileAction::Write, systemError);
 }
 
 std::wstring BackupFailureMessage(const std::wstring& listPath, const std::wstring& backupPath,
                                   unsigned long systemError) {
-    return L"无法把原有的“" + listPath + L"”备份为“" + backupPath + L"”：" + ReasonText(systemError) +
+    return L"无法把原有的“" + listPath + L"”备份为“" + backupPath + L"”：" +
+           FailureReason(FileAction::Write, systemError) +
            L"为保护您原有的列表，本次没有写入新的列表。";
 }
 

@@ -17,6 +17,13 @@ enum class WriteFailure {
 
 WriteFailure ClassifyWriteError(unsigned long systemError);
 
+// What was being done to a file when it failed.
+enum class FileAction { Write, Read, Delete };
+
+// The reason alone, e.g. "文件正被其他程序使用，请关闭游戏客户端后重试。",
+// worded for `action`.
+std::wstring FailureReason(FileAction action, unsigned long systemError);
+
 // "无法写入文件“<path>”：<reason>" for a failed write of `path`.
 std::wstring WriteFailureMessage(const std::wstring& path, unsigned long systemError);
 

@@ -52,12 +52,13 @@ class PreviewNetwork:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return self
 
-    def serve(self, *extra):
+    def serve(self, *extra, root=None):
+        """Serves the pictures in `root` (default: the repository's previews)."""
         self.stop_serving()
         self.server = subprocess.Popen(
             self.prefix + [sys.executable, str(self.source_dir / "tools" / "preview-server.py"),
                            "--port", str(self.port), "--base-path", self.base_path,
-                           "--root", str(self.source_dir / "preview" / "pictures"),
+                           "--root", str(root or self.source_dir / "preview" / "pictures"),
                            "--lifetime", "600", *extra],
             stdin=subprocess.DEVNULL, stdout=open(self.log, "a"), stderr=subprocess.STDOUT)
         time.sleep(0.5)

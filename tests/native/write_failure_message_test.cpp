@@ -75,5 +75,24 @@ TEST(WriteFailureMessage, BackupFailureSaysTheListWasLeftAlone) {
     EXPECT_NE(std::wstring(kChooseFolderMessage).find(L"选择游戏目录"), std::wstring::npos);
 }
 
+TEST(WriteFailureMessage, ReasonsAreWordedForWhatWasBeingDone) {
+    struct Case {
+        FileAction action;
+        unsigned long code;
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {FileAction::Write, 5, L"没有写入权限"},
+        {FileAction::Read, 5, L"没有读取权限"},
+        {FileAction::Delete, 5, L"没有删除权限"},
+        {FileAction::Delete, 32, L"正被其他程序使用"},
+        {FileAction::Read, 1117, L"读取失败（错误代码 1117）"},
+        {FileAction::Delete, 1117, L"删除失败（错误代码 1117）"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(FailureReason(c.action, c.code).find(c.reason), std::wstring::npos)
+            << static_cast<int>(c.action) << " " << c.code;
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -1,174 +1,13 @@
-// The load and apply commands through the real runtime and the real main
-// window, writing into real folders. Only the message box and the folder
-// picker are replaced, by a recorder that also notes what the target file
-// held at the moment each message was shown.
-#include <gtest/gtest.h>
-#include <windows.h>
-
-#include <algorithm>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "app/main_window.h"
-#include "platform/win32_runtime.h"
+// The load and apply commands: which files they write, what they say, the
+// backup of the list they replace, the question before writing into a
+// folder without a ClientZips.txt, and the folder they remember.
 #include "themes/install_commands.h"
-#include "themes/theme_catalog.h"
 
-namespace quorvel {
+#include "app/window_handlers.h"
+#include "install_fixture.h"
+
+namespace quorvel::testing {
 namespace {
-
-const std::wstring kLoaded = L"加载UI成功";
-const std::wstring kApplied = L"应用成功！祝您游戏愉快！";
-const std::wstring kDefaultTitle = L"信息：";
-
-std::wstring Widen(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
-
-std::optional<std::string> ReadBytes(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string bytes;
-    char buffer[1 << 16];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
-    CloseHandle(file);
-    return bytes;
-}
-
-// Compares a file with the bytes it should hold, reporting only sizes and
-// the first difference (packages are megabytes of binary data).
-::testing::AssertionResult Holds(const std::wstring& path, std::string_view expected) {
-    const std::optional<std::string> actual = ReadBytes(path);
-    if (!actual) return ::testing::AssertionFailure() << "file missing";
-    if (*actual == expected) return ::testing::AssertionSuccess();
-    size_t at = 0;
-    while (at < actual->size() && at < expected.size() && (*actual)[at] == expected[at]) ++at;
-    return ::testing::AssertionFailure() << "file has " << actual->size() << " bytes, expected "
-                                         << expected.size() << ", first difference at " << at;
-}
-
-bool WriteFileBytes(const std::wstring& path, std::string_view bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    return CloseHandle(file) && ok;
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Names in `folder`, sorted, without "." and "..".
-std::vector<std::wstring> Listing(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void RemoveTree(const std::wstring& path) {
-    for (const std::wstring& name : Listing(path)) {
-        const std::wstring child = path + L"\\" + name;
-        const DWORD attributes = GetFileAttributesW(child.c_str());
-        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            RemoveTree(child);
-        else
-            DeleteFileW(child.c_str());
-    }
-    RemoveDirectoryW(path.c_str());
-}
-
-// A file of the build tree (under Wine the build folder is a Unix path,
-// reached through drive Z:).
-std::wstring InBuildTree(const std::string& relative) {
-    std::wstring path = Widen(QUORVEL_BINARY_DIR "/" + relative);
-    if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    return path;
-}
-
-struct Shown {
-    std::wstring text;
-    int buttons;
-    std::wstring title;
-    std::optional<std::string> watchedFile;  // the watched file's bytes at that moment
-};
-
-class RecordingRuntime : public Win32Runtime {
-public:
-    void ShowMessage(const std::wstring& text, int buttons, const std::wstring& title) override {
-        messages.push_back({text, buttons, title,
-                            watched.empty() ? std::nullopt : ReadBytes(watched)});
-    }
-    std::wstring BrowseForFolder(const std::wstring&) override { return {}; }
-
-    std::vector<Shown> messages;
-    std::wstring watched;
-};
-
-// The real main window with the recorder installed, and a fresh folder.
-class InstallTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SetRuntime(&runtime);
-        ASSERT_NE(LoadStartWindow(), nullptr);
-        startText = ReadText(Control::EditBox1);
-        static int serial = 0;
-        wchar_t temp[MAX_PATH];
-        ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-        folder = std::wstring(temp) + L"quorvel 主题 " + std::to_wstring(GetCurrentProcessId()) +
-                 L"-" + std::to_wstring(++serial);
-        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    }
-    void TearDown() override {
-        RemoveTree(folder);
-        if (MainWindow()) DestroyWindow(MainWindow());
-        runtime.ProcessEvents();
-        MSG quit;
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-        SetRuntime(nullptr);
-    }
-
-    void Select(int themeNumber) {
-        SendMessageW(ControlWindow(RadioOfTheme(themeNumber)), BM_CLICK, 0, 0);
-        ASSERT_TRUE(ReadSelected(RadioOfTheme(themeNumber)));
-    }
-    void SetDirectory(const std::wstring& text) {
-        ASSERT_TRUE(SetWindowTextW(ControlWindow(Control::EditBox1), text.c_str()));
-    }
-    std::wstring PackagePath(int themeNumber) const {
-        return folder + L"\\" + Widen(ThemeByNumber(themeNumber).packageFileName);
-    }
-    std::wstring ListPath() const { return folder + L"\\ClientZips.txt"; }
-    std::wstring BackupPath() const { return folder + L"\\ClientZips.txt.bak"; }
-
-    // Presses a command's link ("加载UI" or "应用该UI") as the user does
-    // and returns the messages the command showed.
-    std::vector<Shown> Run(Control link, const std::wstring& watch = {}) {
-        runtime.messages.clear();
-        runtime.watched = watch;
-        SendMessageW(ControlWindow(link), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-        return runtime.messages;
-    }
-    static constexpr Control kLoadLink = Control::Link1;
-    static constexpr Control kApplyLink = Control::Link2;
-
-    RecordingRuntime runtime;
-    std::wstring startText;
-    std::wstring folder;
-};
 
 TEST_F(InstallTest, LoadWritesEachThemesPackageAndOnlyThemeOneSaysSoAfterTheWrite) {
     SetDirectory(folder);
@@ -370,7 +209,7 @@ TEST_F(InstallTest, FailedWritesKeepTheEarlierFileAndSayWhy) {
         << "a failed write left something behind";
 }
 
-TEST_F(InstallTest, TheUsersOwnListIsBackedUpOnceAndNeverOverwritten) {
+TEST_F(InstallTest, TheBackupHoldsTheNewestListThisProgramDidNotWrite) {
     SetDirectory(folder);
     const std::string own = "MyMod.zip\r\nAatrox.zip\r\nDatas.zip";
     ASSERT_TRUE(WriteFileBytes(ListPath(), own));
@@ -381,21 +220,32 @@ TEST_F(InstallTest, TheUsersOwnListIsBackedUpOnceAndNeverOverwritten) {
     EXPECT_TRUE(Holds(BackupPath(), own));
     EXPECT_TRUE(Holds(ListPath(), ThemeByNumber(3).clientZipsText));
 
-    // Applying over the program's own list keeps the first backup.
+    // Applying over the program's own list keeps the backup.
     Select(1);
     EXPECT_TRUE(Run(kApplyLink).empty());
     EXPECT_TRUE(Holds(BackupPath(), own));
 
-    // Another list of the user's: replaced, but the existing backup stays.
-    const std::string another = "Other.zip";
-    ASSERT_TRUE(WriteFileBytes(ListPath(), another));
+    // The client writes a newer list of its own (an update): it takes the
+    // older one's place in the backup.
+    const std::string updated = own + "\r\nYone.zip";
+    ASSERT_TRUE(WriteFileBytes(ListPath(), updated));
     Select(6);
     shown = Run(kApplyLink);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, kApplied);
-    EXPECT_TRUE(Holds(BackupPath(), own));
+    EXPECT_TRUE(Holds(BackupPath(), updated));
     EXPECT_TRUE(Holds(ListPath(), ThemeByNumber(6).clientZipsText));
-    EXPECT_EQ(Listing(folder), (std::vector<std::wstring>{L"ClientZips.txt", L"ClientZips.txt.bak"}));
+
+    // A list left as NUL bytes (a crash while it was written) is no list:
+    // the real one stays in the backup.
+    ASSERT_TRUE(WriteFileBytes(ListPath(), std::string(600, '\0')));
+    Select(2);
+    ASSERT_EQ(Run(kApplyLink).size(), 1u);
+    EXPECT_TRUE(Holds(BackupPath(), updated));
+    EXPECT_TRUE(Holds(ListPath(), ThemeByNumber(2).clientZipsText));
+    EXPECT_EQ(Listing(folder),
+              (std::vector<std::wstring>{L"ClientZips.txt", L"ClientZips.txt.bak"}))
+        << "a backup write left something behind";
 }
 
 TEST_F(InstallTest, TheUsersListStaysWhenNoBackupCanBeMade) {
@@ -425,6 +275,161 @@ TEST_F(InstallTest, TheUsersListStaysWhenNoBackupCanBeMade) {
     EXPECT_NE(shown[0].text.find(L"正被其他程序使用"), std::wstring::npos);
     EXPECT_TRUE(Holds(ListPath(), own));
     EXPECT_EQ(Listing(folder), std::vector<std::wstring>{L"ClientZips.txt"});
+}
+
+TEST_F(InstallTest, AFolderWithoutAListIsQuestionedAndNoWritesNothing) {
+    SetDirectory(folder);
+    runtime.answerYes = false;
+    for (int theme : {1, 4}) {
+        SCOPED_TRACE(theme);
+        Select(theme);
+        const struct {
+            Control link;
+            std::wstring file;
+        } commands[] = {{kLoadLink, Widen(ThemeByNumber(theme).packageFileName)},
+                        {kApplyLink, L"ClientZips.txt"}};
+        for (const auto& command : commands) {
+            runtime.questions.clear();
+            EXPECT_TRUE(Run(command.link).empty()) << "a message after No";
+            ASSERT_EQ(runtime.questions.size(), 1u);
+            EXPECT_EQ(runtime.questions[0].title, L"这可能不是游戏目录");
+            EXPECT_NE(runtime.questions[0].text.find(L"“" + folder + L"”"), std::wstring::npos);
+            EXPECT_NE(runtime.questions[0].text.find(L"看起来不是游戏目录"), std::wstring::npos);
+            EXPECT_NE(runtime.questions[0].text.find(command.file), std::wstring::npos);
+        }
+    }
+    EXPECT_TRUE(Listing(folder).empty()) << "No wrote something";
+    EXPECT_FALSE(RegistryGameFolder().has_value()) << "No remembered the folder";
+
+    // Yes writes.
+    runtime.answerYes = true;
+    Select(4);
+    Run(kLoadLink);
+    EXPECT_TRUE(Holds(PackagePath(4), ThemeByNumber(4).package));
+
+    // A folder that holds a ClientZips.txt is not questioned, nor one that
+    // does not exist (the write then says that it is missing).
+    MakeGameFolder();
+    runtime.questions.clear();
+    Run(kLoadLink);
+    Run(kApplyLink);
+    SetDirectory(folder + L"\\no such folder");
+    ASSERT_EQ(Run(kLoadLink).size(), 1u);
+    EXPECT_TRUE(runtime.questions.empty());
+}
+
+// The real question box: "No" is its default button, so Enter answers No.
+HWND g_questionBox = nullptr;
+int g_focusedButton = 0;
+std::wstring g_questionTitle;
+
+void CALLBACK PressEnterOnTheQuestion(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) {
+            wchar_t name[16] = {};
+            GetClassNameW(window, name, 16);
+            if (std::wstring(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&box));
+    if (!box) return;
+    KillTimer(nullptr, timer);
+    g_questionBox = box;
+    wchar_t title[64] = {};
+    GetWindowTextW(box, title, 64);
+    g_questionTitle = title;
+    HWND focus = GetFocus();
+    g_focusedButton = focus ? GetDlgCtrlID(focus) : 0;
+    PostMessageW(focus ? focus : box, WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageW(focus ? focus : box, WM_KEYUP, VK_RETURN, 0);
+}
+
+TEST_F(InstallTest, TheRealQuestionAnswersNoOnEnter) {
+    SetDirectory(folder);
+    runtime.realQuestion = true;
+    Select(5);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, PressEnterOnTheQuestion);
+    const std::vector<Shown> shown = Run(kApplyLink);
+    KillTimer(nullptr, timer);
+    ASSERT_NE(g_questionBox, nullptr) << "no question box appeared";
+    EXPECT_EQ(g_focusedButton, IDNO);
+    EXPECT_EQ(g_questionTitle, L"这可能不是游戏目录");
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(Listing(folder).empty()) << "Enter wrote the list";
+    EXPECT_TRUE(IsWindowEnabled(MainWindow())) << "the main window must be usable again";
+}
+
+TEST_F(InstallTest, TheFolderOfTheLastSuccessfulCommandIsRemembered) {
+    SetDirectory(folder);
+    MakeGameFolder();
+    Select(2);
+    ASSERT_FALSE(RegistryGameFolder().has_value());
+    Run(kLoadLink);
+    EXPECT_EQ(RegistryGameFolder(), folder);
+
+    // A failed write, and No to the question, leave it as it was.
+    SetDirectory(folder + L"\\no such folder");
+    ASSERT_EQ(Run(kApplyLink).size(), 1u);
+    EXPECT_EQ(RegistryGameFolder(), folder);
+    const std::wstring other = folder + L"\\其他 文件夹";
+    ASSERT_TRUE(CreateDirectoryW(other.c_str(), nullptr));
+    SetDirectory(other);
+    runtime.answerYes = false;
+    Run(kApplyLink);
+    EXPECT_EQ(RegistryGameFolder(), folder);
+
+    // A successful apply elsewhere takes its place.
+    runtime.answerYes = true;
+    Run(kApplyLink);
+    EXPECT_EQ(RegistryGameFolder(), other);
+
+    // Nothing but that one value is kept.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kUserSettingsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD subkeys = 0, values = 0;
+    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                     nullptr, nullptr, nullptr);
+    RegCloseKey(key);
+    EXPECT_EQ(subkeys, 0u);
+    EXPECT_EQ(values, 1u);
+}
+
+TEST_F(InstallTest, TheNextStartShowsTheRememberedFolderWhileItExists) {
+    const std::wstring startCaption = HintText();
+    SetDirectory(folder);
+    MakeGameFolder();
+    Select(4);
+    Run(kLoadLink);
+    Run(kApplyLink);
+
+    auto restart = [&] {
+        DestroyWindow(MainWindow());
+        runtime.ProcessEvents();
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        ASSERT_NE(LoadStartWindow(), nullptr);
+        ASSERT_EQ(ReadText(Control::EditBox1), startText);
+        RestoreRememberedFolder();
+    };
+    restart();
+    EXPECT_EQ(ReadText(Control::EditBox1), folder);
+    EXPECT_EQ(HintText(), L"已应用：马年UI");
+    EXPECT_EQ(HintColor(), Color{0});
+
+    // The folder is gone: the box keeps its start text, the line its caption.
+    RemoveTree(folder);
+    restart();
+    EXPECT_EQ(ReadText(Control::EditBox1), startText);
+    EXPECT_EQ(HintText(), startCaption);
+
+    // Nothing remembered.
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kUserSettingsKey, kGameFolderValue);
+    restart();
+    EXPECT_EQ(ReadText(Control::EditBox1), startText);
 }
 
 // Run by tests/full_disk/run_full_disk.sh, which mounts a 320 KB tmpfs and
@@ -468,4 +473,4 @@ TEST_F(InstallTest, FullDiskKeepsTheEarlierFileAndSaysTheDiskIsFull) {
 }
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::testing

@@ -25,6 +25,10 @@ public:
     void ShowMessage(const std::wstring& text, int buttons, const std::wstring& title) override {
         messages.push_back({text, buttons, title});
     }
+    bool AskYesNo(const std::wstring& text, const std::wstring& title) override {
+        questions.push_back({text, 0, title});
+        return answerYes;
+    }
     std::wstring BrowseForFolder(const std::wstring& prompt) override {
         prompts.push_back(prompt);
         return useRealPicker ? Win32Runtime::BrowseForFolder(prompt) : pickerAnswer;
@@ -36,6 +40,8 @@ public:
     }
 
     std::vector<ShownMessage> messages;
+    std::vector<ShownMessage> questions;
+    bool answerYes = false;
     std::vector<std::wstring> prompts;
     std::vector<bool> pictureWrittenWhileVisible;
     std::wstring pickerAnswer;

@@ -1,0 +1,183 @@
+// The game folder search over a large tree, and the window beside it.
+//
+//     game_folder_search_bench.exe ROOT [runs]
+//
+// ROOT is a drive root (or folder) holding the tree to search; the driver
+// bench/game_folder_search.py makes a tree of 100,000 folders, maps it to a
+// drive letter and runs this program. Printed, each as the median of `runs`:
+//   - the search of ROOT with the program's limits (2 s, 100,000 folders) and
+//     without limits: time, folders looked at, why it ended, folders found;
+//   - a window pumping messages while the runner searches ROOT on its worker
+//     thread: the longest gap between two dispatched messages (the window
+//     posts itself a message at each one, so it is never idle);
+//   - how long Stop takes in the middle of a search;
+//   - once, the program's own search (registry and every fixed drive) on this
+//     machine.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "themes/game_folder_search.h"
+
+namespace {
+
+using quorvel::GameFolderSearchResult;
+using quorvel::GameFolderSearchRunner;
+using quorvel::SearchEnd;
+using quorvel::SearchLimits;
+using quorvel::SearchScope;
+using Clock = std::chrono::steady_clock;
+
+constexpr UINT kDone = WM_APP + 1;
+constexpr UINT kTick = WM_APP + 2;
+
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+const char* EndName(SearchEnd end) {
+    switch (end) {
+    case SearchEnd::Finished: return "finished";
+    case SearchEnd::TimeBudget: return "time budget";
+    case SearchEnd::FolderBudget: return "folder budget";
+    case SearchEnd::Stopped: return "stopped";
+    }
+    return "?";
+}
+
+void SearchRuns(const char* label, const SearchScope& scope, const SearchLimits& limits, int runs) {
+    std::vector<double> times;
+    GameFolderSearchResult last;
+    for (int i = 0; i < runs; ++i) {
+        const std::atomic<bool> stop{false};
+        const auto start = Clock::now();
+        last = quorvel::SearchForGameFolders(scope, limits, stop);
+        times.push_back(Milliseconds(Clock::now() - start));
+    }
+    std::printf("%-34s %9.1f ms  %7zu folders looked at  ended: %-13s found: %zu\n", label,
+                Median(times), last.foldersLookedAt, EndName(last.end), last.found.size());
+    for (const auto& found : last.found) std::printf("    %ls\n", found.folder.c_str());
+}
+
+struct PumpState {
+    Clock::time_point lastDispatch;
+    Clock::duration longestGap{};
+    long dispatched = 0;
+    bool done = false;
+    WPARAM doneTicket = 0;
+};
+PumpState* g_pump = nullptr;
+
+LRESULT CALLBACK PumpProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kTick) {
+        PostMessageW(window, kTick, 0, 0);  // keep the queue busy
+        return 0;
+    }
+    if (message == kDone) {
+        g_pump->done = true;
+        g_pump->doneTicket = wParam;
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Runs the search on the runner while this thread pumps; returns the
+// longest gap between two dispatched messages, in ms.
+double PumpDuringSearch(HWND window, const SearchScope& scope, const SearchLimits& limits,
+                        double* searchMs, std::size_t* lookedAt) {
+    PumpState state;
+    g_pump = &state;
+    GameFolderSearchRunner runner;
+    PostMessageW(window, kTick, 0, 0);
+    const auto start = Clock::now();
+    state.lastDispatch = start;
+    if (!runner.Start(window, kDone, scope, limits)) return -1;
+    MSG message;
+    while (!state.done && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+        const auto now = Clock::now();
+        state.longestGap = std::max(state.longestGap, now - state.lastDispatch);
+        state.lastDispatch = now;
+        ++state.dispatched;
+    }
+    *searchMs = Milliseconds(Clock::now() - start);
+    const auto result = runner.TakeResult(state.doneTicket);
+    *lookedAt = result ? result->foldersLookedAt : 0;
+    // Drain the tick so that the next round starts with an empty queue.
+    while (PeekMessageW(&message, window, kTick, kTick, PM_REMOVE)) {
+    }
+    g_pump = nullptr;
+    return Milliseconds(state.longestGap);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: game_folder_search_bench ROOT [runs]\n");
+        return 2;
+    }
+    const std::wstring root = argv[1];
+    const int runs = argc > 2 ? std::max(1, _wtoi(argv[2])) : 3;
+
+    SearchScope tree;
+    tree.driveRoots = {root};
+    const SearchLimits programLimits;  // the program's own
+    SearchLimits unlimited;
+    unlimited.timeMilliseconds = 600000;
+    unlimited.folders = static_cast<std::size_t>(-1);
+
+    std::printf("tree %ls, median of %d\n", root.c_str(), runs);
+    SearchRuns("search, program's limits", tree, programLimits, runs);
+    SearchRuns("search, no limits", tree, unlimited, runs);
+
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = PumpProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"QuorvelSearchBench";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"search bench", WS_OVERLAPPEDWINDOW,
+                                  0, 0, 200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (!window) return 1;
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    std::vector<double> gaps;
+    std::vector<double> searchTimes;
+    std::size_t lookedAt = 0;
+    for (int i = 0; i < runs; ++i) {
+        double searchMs = 0;
+        gaps.push_back(PumpDuringSearch(window, tree, programLimits, &searchMs, &lookedAt));
+        searchTimes.push_back(searchMs);
+    }
+    std::printf("%-34s %9.1f ms  %7zu folders looked at  longest gap between dispatched "
+                "messages: %.1f ms (worst run %.1f ms)\n",
+                "runner, window pumping", Median(searchTimes), lookedAt, Median(gaps),
+                *std::max_element(gaps.begin(), gaps.end()));
+    DestroyWindow(window);
+
+    std::vector<double> stops;
+    for (int i = 0; i < runs; ++i) {
+        GameFolderSearchRunner runner;
+        const HWND none = nullptr;
+        if (!runner.Start(none, kDone, tree, unlimited)) return 1;
+        Sleep(500);
+        const auto start = Clock::now();
+        runner.Stop();
+        stops.push_back(Milliseconds(Clock::now() - start));
+    }
+    std::printf("%-34s %9.3f ms (worst %.3f ms)\n", "Stop during a search", Median(stops),
+                *std::max_element(stops.begin(), stops.end()));
+
+    SearchRuns("program's own search here", quorvel::DefaultSearchScope(), programLimits, 1);
+    return 0;
+}

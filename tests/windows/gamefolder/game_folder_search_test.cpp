@@ -1,0 +1,343 @@
+// The game folder search on a drive of the test's own (a temporary folder
+// mapped to a free drive letter), through the real registry and file system.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/scoped_handles.h"
+#include "test_drive.h"
+#include "themes/game_folder_search.h"
+#include "themes/theme_catalog.h"
+
+namespace quorvel {
+
+void PrintTo(SearchEnd end, std::ostream* out) {
+    const char* const names[] = {"Finished", "TimeBudget", "FolderBudget", "Stopped"};
+    *out << names[static_cast<int>(end)];
+}
+
+namespace {
+
+using testing::TestDrive;
+
+std::string_view NoPackage(int) { return {}; }
+
+// The client's own list has the same frame as ours: theme 4's list stands in.
+std::string ClientList() { return std::string(MakeThemeCatalog(NoPackage)[3].clientZipsText); }
+
+// A list of zip packages that is not the client's.
+constexpr std::string_view kDecoyList = "Datas1.zip\r\nJinx.zip\r\nYasuo.zip";
+
+// 2021-01-01 and a day, in FILETIME units.
+constexpr unsigned long long kOld = 132539328000000000ull;
+constexpr unsigned long long kDay = 864000000000ull;
+
+std::vector<std::wstring> Folders(const GameFolderSearchResult& result) {
+    std::vector<std::wstring> folders;
+    for (const FoundGameFolder& found : result.found) folders.push_back(found.folder);
+    return folders;
+}
+
+class GameFolderSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(drive_.Ready()) << drive_.Problem();
+    }
+
+    SearchScope DriveOnly() const {
+        SearchScope scope;
+        scope.driveRoots = {drive_.Root()};
+        return scope;
+    }
+
+    GameFolderSearchResult Search(const SearchScope& scope, SearchLimits limits = {}) {
+        limits.timeMilliseconds = 60000;  // only a stuck walk gets near this
+        const std::atomic<bool> stop{false};
+        return SearchForGameFolders(scope, limits, stop);
+    }
+
+    TestDrive drive_;
+};
+
+TEST_F(GameFolderSearchTest, FindsClientsDownToThreeLevelsAndNoDecoy) {
+    const std::string list = ClientList();
+    ASSERT_TRUE(drive_.WriteFile(L"Games\\Studio\\Client\\ClientZips.txt", list));
+    ASSERT_TRUE(drive_.WriteFile(L"Program Files\\Vendor\\Game\\Client\\ClientZips.txt", list));
+    ASSERT_TRUE(drive_.WriteFile(L"Games\\Decoy\\Client\\ClientZips.txt", kDecoyList));
+    ASSERT_TRUE(drive_.WriteFile(L"Games\\Deeper\\Still\\Client\\ClientZips.txt", list));
+    ASSERT_TRUE(drive_.WriteFile(L"Games\\Listed\\ClientZips.txt\\Aatrox.zip", list));  // a folder
+    // The more recently changed client comes first: the one whose list
+    // changed last, though its folder is older.
+    ASSERT_TRUE(drive_.SetLastWrite(L"Games\\Studio\\Client", kOld + 2 * kDay));
+    ASSERT_TRUE(drive_.SetLastWrite(L"Games\\Studio\\Client\\ClientZips.txt", kOld));
+    ASSERT_TRUE(drive_.SetLastWrite(L"Program Files\\Vendor\\Game\\Client", kOld));
+    ASSERT_TRUE(drive_.SetLastWrite(L"Program Files\\Vendor\\Game\\Client\\ClientZips.txt",
+                                    kOld + 3 * kDay));
+
+    const GameFolderSearchResult result = Search(DriveOnly());
+
+    EXPECT_EQ(result.end, SearchEnd::Finished);
+    // Three levels below "Program Files", and three below the root; the
+    // decoy, the client four levels down and the folder named like the list
+    // are not the client's.
+    EXPECT_EQ(Folders(result),
+              (std::vector<std::wstring>{drive_.Path(L"Program Files\\Vendor\\Game\\Client"),
+                                         drive_.Path(L"Games\\Studio\\Client")}));
+    ASSERT_EQ(result.found.size(), 2u);
+    EXPECT_EQ(result.found[0].lastChange, kOld + 3 * kDay);
+    EXPECT_EQ(result.found[1].lastChange, kOld + 2 * kDay);
+    // Root, Games, 5 below it, 5 below those, "Program Files" and 3 below it;
+    // "Program Files" is walked once although the root holds it too.
+    EXPECT_EQ(result.foldersLookedAt, 1u + 1u + 4u + 4u + 1u + 3u);
+}
+
+TEST_F(GameFolderSearchTest, FindsFoldersNamedByUninstallEntries) {
+    // Both folders are too deep for the walk from the drive's root.
+    const std::string list = ClientList();
+    ASSERT_TRUE(drive_.WriteFile(L"a\\b\\c\\d\\Installed\\Client\\ClientZips.txt", list));
+    ASSERT_TRUE(drive_.WriteFile(L"e\\f\\g\\h\\Game\\ClientZips.txt", list));
+    ASSERT_TRUE(drive_.WriteFile(L"i\\j\\k\\l\\Other\\ClientZips.txt", list));
+
+    const std::wstring uninstall = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    const std::wstring entryName = L"QuorvelSearchTest" + std::to_wstring(GetCurrentProcessId());
+    struct Entry {
+        std::wstring key;
+        const wchar_t* value;
+        std::wstring data;
+        DWORD type;
+    };
+    const Entry entries[] = {
+        // InstallLocation wins over the other two.
+        {entryName + L"-location", L"InstallLocation", drive_.Path(L"a\\b\\c\\d\\"), REG_SZ},
+        {entryName + L"-location", L"DisplayIcon", L"\"" + drive_.Path(L"i\\j\\k\\l\\x.exe") + L"\",0",
+         REG_SZ},
+        // The folder of the program in a quoted DisplayIcon with an icon index.
+        {entryName + L"-icon", L"DisplayIcon", L"\"" + drive_.Path(L"e\\f\\g\\h\\Game\\run.exe") + L"\",0",
+         REG_EXPAND_SZ},
+        {entryName + L"-icon", L"UninstallString", drive_.Path(L"i\\j\\k\\l\\uninst.exe /S"), REG_SZ},
+    };
+    struct RemoveEntries {
+        std::vector<std::wstring> keys;
+        ~RemoveEntries() {
+            for (const std::wstring& key : keys) RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+        }
+    } cleanup;
+    for (const Entry& entry : entries) {
+        const std::wstring path = uninstall + entry.key;
+        if (std::find(cleanup.keys.begin(), cleanup.keys.end(), path) == cleanup.keys.end()) {
+            cleanup.keys.push_back(path);
+        }
+        ScopedRegistryKey key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                  nullptr, key.put(), nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key.get(), entry.value, 0, entry.type,
+                                 reinterpret_cast<const BYTE*>(entry.data.c_str()),
+                                 static_cast<DWORD>((entry.data.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+
+    // The program's own registry keys, no drive.
+    SearchScope scope;
+    scope.uninstallKeys = DefaultSearchScope().uninstallKeys;
+    const GameFolderSearchResult result = Search(scope);
+
+    EXPECT_EQ(result.end, SearchEnd::Finished);
+    std::vector<std::wstring> found = Folders(result);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::wstring>{drive_.Path(L"a\\b\\c\\d\\Installed\\Client"),
+                                                drive_.Path(L"e\\f\\g\\h\\Game")}));
+}
+
+// Under Wine, GetLogicalDrives does not list a drive mapped while the
+// process runs, so the system drive stands for "every fixed drive" here.
+TEST_F(GameFolderSearchTest, SearchesFixedDrivesWithTheirProgramFilesAndNoOtherDrive) {
+    wchar_t windows[MAX_PATH + 1] = {};
+    ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH + 1), 2u);
+    const std::wstring system(windows, 3);
+    std::wstring unused;
+    for (wchar_t letter = L'B'; letter <= L'Z' && unused.empty(); ++letter) {
+        const wchar_t root[] = {letter, L':', L'\\', L'\0'};
+        if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) unused = root;
+    }
+    ASSERT_FALSE(unused.empty());
+    SearchScope scope = DefaultSearchScope();
+    scope.uninstallKeys.clear();
+    scope.places = {{unused + L"Game", 2}, {drive_.Path(L"Game"), 2}};
+    scope.driveRoots = {drive_.Root(), unused};
+
+    const std::atomic<bool> stop{false};
+    const std::vector<SearchPlace> places = ResolveSearchPlaces(scope, stop);
+    const auto depthOf = [&](const std::wstring& folder) {
+        for (const SearchPlace& place : places) {
+            if (place.folder == folder) return place.depth;
+        }
+        return -1;
+    };
+    EXPECT_EQ(depthOf(drive_.Path(L"Game")), 2);
+    EXPECT_EQ(depthOf(drive_.Root()), 3);
+    EXPECT_EQ(depthOf(drive_.Path(L"Program Files")), 3);
+    EXPECT_EQ(depthOf(drive_.Path(L"Program Files (x86)")), 3);
+    EXPECT_EQ(depthOf(system), 3) << "every fixed drive";
+    EXPECT_EQ(depthOf(system + L"Program Files"), 3);
+    for (const SearchPlace& place : places) {
+        EXPECT_NE(FolderKey(place.folder.substr(0, 3)), FolderKey(unused)) << "not a drive";
+    }
+}
+
+// Under Wine 8 a Linux symbolic link to a folder is listed as a folder with
+// FILE_ATTRIBUTE_REPARSE_POINT (attributes 0x410), as a junction is on
+// Windows, so the walk passes it by; links are never needed to end it,
+// since every place has a depth, but here they would make a tree of 2^20
+// folders and lead to a client outside the drive.
+TEST_F(GameFolderSearchTest, LinksAreNotFollowedAndALinkLoopEnds) {
+    ASSERT_TRUE(drive_.MakeFolders(L"loop"));
+    ASSERT_TRUE(drive_.MakeFolderLink(L"loop\\again", drive_.Folder() + L"\\loop"));
+    ASSERT_TRUE(drive_.MakeFolderLink(L"loop\\twice", drive_.Folder() + L"\\loop"));
+    ASSERT_TRUE(drive_.MakeFolderLink(L"loop\\root", drive_.Folder()));
+    ASSERT_TRUE(drive_.WriteFile(L"elsewhere\\Client\\ClientZips.txt", ClientList()));
+    ASSERT_TRUE(drive_.MakeFolderLink(L"loop\\client", drive_.Folder() + L"\\elsewhere\\Client"));
+    WIN32_FILE_ATTRIBUTE_DATA link{};
+    ASSERT_TRUE(GetFileAttributesExW(drive_.Path(L"loop\\again").c_str(), GetFileExInfoStandard,
+                                     &link));
+    EXPECT_EQ(link.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+
+    const std::atomic<bool> stop{false};
+    SearchLimits limits;
+    limits.timeMilliseconds = 60000;
+    const GameFolderSearchResult result =
+        SearchPlaces({{drive_.Path(L"loop"), 20}}, limits, stop);
+
+    EXPECT_EQ(result.end, SearchEnd::Finished);
+    EXPECT_EQ(result.foldersLookedAt, 1u);
+    EXPECT_TRUE(result.found.empty());
+    // The client behind the link is found where it really is.
+    EXPECT_EQ(Folders(Search(DriveOnly())),
+              std::vector<std::wstring>{drive_.Path(L"elsewhere\\Client")});
+}
+
+TEST_F(GameFolderSearchTest, EndsAtItsBudgetsAndStopFlag) {
+    for (const wchar_t* folder : {L"1\\a", L"1\\b", L"2\\a", L"2\\b", L"3\\a"}) {
+        ASSERT_TRUE(drive_.MakeFolders(folder));
+    }
+    ASSERT_TRUE(drive_.WriteFile(L"3\\a\\ClientZips.txt", ClientList()));
+    const std::vector<SearchPlace> places = {{drive_.Root(), 3}};
+    const struct {
+        const char* name;
+        std::uint32_t milliseconds;
+        std::size_t folders;
+        bool stop;
+        SearchEnd end;
+        std::size_t lookedAt;
+        std::size_t found;
+    } cases[] = {
+        {"all", 60000, 100, false, SearchEnd::Finished, 9, 1},
+        {"exactly enough", 60000, 9, false, SearchEnd::Finished, 9, 1},
+        {"folder budget", 60000, 4, false, SearchEnd::FolderBudget, 4, 0},
+        {"no time", 0, 100, false, SearchEnd::TimeBudget, 0, 0},
+        {"stopped", 60000, 100, true, SearchEnd::Stopped, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::atomic<bool> stop{c.stop};
+        SearchLimits limits;
+        limits.timeMilliseconds = c.milliseconds;
+        limits.folders = c.folders;
+        const GameFolderSearchResult result = SearchPlaces(places, limits, stop);
+        EXPECT_EQ(result.end, c.end);
+        EXPECT_EQ(result.foldersLookedAt, c.lookedAt);
+        EXPECT_EQ(result.found.size(), c.found);
+    }
+}
+
+// The runner, with a message-only window that receives the result.
+class RunnerTest : public GameFolderSearchTest {
+protected:
+    static constexpr UINT kDone = WM_APP + 11;
+
+    void SetUp() override {
+        GameFolderSearchTest::SetUp();
+        window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(window_, nullptr);
+    }
+    void TearDown() override {
+        if (window_) DestroyWindow(window_);
+    }
+
+    // Pumps the thread's messages for up to `milliseconds`; the first kDone
+    // message for the window, if one came.
+    std::optional<MSG> WaitForDone(DWORD milliseconds) {
+        const ULONGLONG end = GetTickCount64() + milliseconds;
+        for (;;) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (message.hwnd == window_ && message.message == kDone) return message;
+                DispatchMessageW(&message);
+            }
+            const ULONGLONG now = GetTickCount64();
+            if (now >= end) return std::nullopt;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now),
+                                      QS_ALLINPUT);
+        }
+    }
+
+    HWND window_ = nullptr;
+};
+
+TEST_F(RunnerTest, PostsToTheWindowAndHandsOverTheResultOnce) {
+    ASSERT_TRUE(drive_.WriteFile(L"Games\\Client\\ClientZips.txt", ClientList()));
+    GameFolderSearchRunner runner;
+    const WPARAM ticket = runner.Start(window_, kDone, DriveOnly());
+    ASSERT_NE(ticket, 0u);
+    EXPECT_EQ(runner.Start(window_, kDone, DriveOnly()), 0u) << "one search at a time";
+
+    const std::optional<MSG> done = WaitForDone(30000);
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(done->wParam, ticket);
+    EXPECT_EQ(runner.TakeResult(ticket + 1), std::nullopt);
+    const std::optional<GameFolderSearchResult> result = runner.TakeResult(done->wParam);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(Folders(*result), std::vector<std::wstring>{drive_.Path(L"Games\\Client")});
+    EXPECT_EQ(runner.TakeResult(done->wParam), std::nullopt) << "taken already";
+    EXPECT_FALSE(runner.Running());
+
+    // A new search gets a new ticket.
+    const WPARAM second = runner.Start(window_, kDone, DriveOnly());
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(second, ticket);
+}
+
+TEST_F(RunnerTest, StopEndsALongSearchAtOnceAndNothingArrives) {
+    // A search that would run for minutes: the whole file system of the
+    // system drive (under Wine, the Linux root on Z:) twenty levels deep.
+    SearchScope deep;
+    deep.places = {{testing::RunningUnderWine() ? L"Z:\\" : L"C:\\", 20}};
+    SearchLimits limits;
+    limits.timeMilliseconds = 600000;
+    limits.folders = static_cast<std::size_t>(-1);
+    GameFolderSearchRunner runner;
+    const WPARAM ticket = runner.Start(window_, kDone, deep, limits);
+    ASSERT_NE(ticket, 0u);
+    Sleep(300);
+    ASSERT_TRUE(runner.Running()) << "the search ended too soon to be stopped";
+
+    const auto before = std::chrono::steady_clock::now();
+    runner.Stop();
+    const auto took = std::chrono::steady_clock::now() - before;
+
+    EXPECT_LT(took, std::chrono::milliseconds(500));
+    EXPECT_FALSE(runner.Running());
+    EXPECT_FALSE(WaitForDone(300).has_value());
+    EXPECT_EQ(runner.TakeResult(ticket), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quorvel

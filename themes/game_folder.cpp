@@ -1,0 +1,89 @@
+#include "themes/game_folder.h"
+
+#include <windows.h>
+
+#include "platform/file_io.h"
+#include "platform/window_runtime.h"
+#include "themes/client_list.h"
+#include "themes/theme_catalog.h"
+
+namespace quorvel {
+namespace {
+
+constexpr Color kWarningColor{255};  // pure red, as the Browse hint
+constexpr Color kInfoColor{0};       // black, as the start caption
+
+// The last check, for the hint line to return to.
+struct FolderCheck {
+    std::wstring folder;
+    FolderHint hint;
+};
+FolderCheck g_last;
+bool g_haveLast = false;
+
+bool IsFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+FolderHint LookAtFolder(const std::wstring& folder) {
+    const ListContent none{ListKind::Foreign, nullptr};
+    if (!IsFolder(folder)) return HintForFolder(FolderState::Missing, none, false);
+    std::string bytes;
+    unsigned long error = 0;
+    switch (ReadWholeFile(PathInFolder(folder, kListFileName), kListReadLimit, &bytes, &error)) {
+        case FileRead::Missing:
+            return HintForFolder(FolderState::NoList, none, false);
+        case FileRead::Failed:
+            // A file far longer than any list is no list; otherwise the
+            // client may be holding it.
+            return HintForFolder(
+                error == ERROR_FILE_TOO_LARGE ? FolderState::ListRead : FolderState::ListUnreadable,
+                none, false);
+        case FileRead::Read:
+            break;
+    }
+    const ListContent content = ClassifyList(bytes, ThemeCatalog());
+    const bool packagePresent =
+        content.theme && IsFile(PathInFolder(folder, content.theme->packageFileName));
+    return HintForFolder(FolderState::ListRead, content, packagePresent);
+}
+
+void ShowHint(const FolderHint& hint) {
+    Runtime().WriteProperty(Control::Label1, Property::Caption, hint.text);
+    const Color color = hint.warning ? kWarningColor : kInfoColor;
+    // Repaint only when the colour changes: this runs on every mouse move.
+    const PropertyValue current = Runtime().ReadProperty(Control::Label1, Property::TextColor);
+    if (!std::holds_alternative<Color>(current) || !(std::get<Color>(current) == color))
+        Runtime().WriteProperty(Control::Label1, Property::TextColor, color);
+}
+
+}  // namespace
+
+void ShowFolderCheck(const std::wstring& folder) {
+    if (folder.empty()) {
+        g_haveLast = false;
+        Runtime().WriteProperty(Control::Label1, Property::Caption, std::wstring());
+        return;
+    }
+    g_last = {folder, LookAtFolder(folder)};
+    g_haveLast = true;
+    ShowHint(g_last.hint);
+}
+
+bool ShowLastFolderCheck() {
+    if (!g_haveLast || ReadText(Control::EditBox1) != g_last.folder) return false;
+    ShowHint(g_last.hint);
+    return true;
+}
+
+bool ConfirmGameFolder(const std::wstring& folder, std::string_view fileName) {
+    if (!IsFolder(folder)) return true;
+    const DWORD attributes = GetFileAttributesW(PathInFolder(folder, kListFileName).c_str());
+    // Only a list that is surely not there makes the folder doubtful.
+    if (attributes != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILE_NOT_FOUND)
+        return true;
+    return Runtime().AskYesNo(NotGameFolderQuestion(folder, fileName), kNotGameFolderTitle);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,108 @@
+#include "themes/restore_message.h"
+
+namespace quorvel {
+namespace {
+
+const wchar_t kNothingChanged[] = L"未做任何更改。";
+
+std::wstring Widen(std::string_view ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+std::wstring Caption(const Theme* theme) {
+    return theme ? std::wstring(theme->caption) : std::wstring();
+}
+
+// "A、B、C" of the packages with `result`.
+std::wstring Names(const std::vector<PackageCheck>& packages, PackageCheck::Result result) {
+    std::wstring names;
+    for (const PackageCheck& package : packages) {
+        if (package.result != result) continue;
+        if (!names.empty()) names += L"、";
+        names += Widen(package.fileName);
+    }
+    return names;
+}
+
+std::wstring ListPart(const std::wstring& folder, const RestoreOutcome& outcome) {
+    switch (outcome.step) {
+        case RestoreStep::NoBackup:
+            if (outcome.ourList)
+                return L"“" + folder + L"”里没有备份 ClientZips.txt.bak。当前的 ClientZips.txt（" +
+                       Caption(outcome.ourList) +
+                       L"）是本程序写入的，但写入前这里没有别的列表，所以没有原来的列表可以恢复。";
+            return L"“" + folder +
+                   L"”里没有备份 ClientZips.txt.bak：本程序没有改动过这里的 ClientZips.txt，"
+                   L"没有需要恢复的内容。";
+        case RestoreStep::BackupIsOurs:
+            return L"备份 ClientZips.txt.bak 里是本程序写入的列表（" + Caption(outcome.ourList) +
+                   L"），不是原来的列表，无法恢复。";
+        case RestoreStep::WriteBackup:
+            if (outcome.listError != 0)
+                return WriteFailureMessage(PathInFolder(folder, kListFileName), outcome.listError) +
+                       L"\r\n原来的列表没有恢复，UI数据包也没有删除。";
+            return L"已从备份 ClientZips.txt.bak 恢复原来的 ClientZips.txt。";
+        case RestoreStep::ListIsOriginal:
+            return L"ClientZips.txt 与备份相同，已经是原来的列表。";
+        case RestoreStep::ListIsNewer:
+            return L"ClientZips.txt 不是本程序写入的，比备份更新（可能是游戏更新后写入的），"
+                   L"已保留，没有用旧的备份覆盖它。";
+    }
+    return std::wstring();
+}
+
+std::wstring PackagePart(const std::vector<PackageCheck>& packages) {
+    std::wstring text;
+    const std::wstring removed = Names(packages, PackageCheck::Result::Removed);
+    const std::wstring different = Names(packages, PackageCheck::Result::Different);
+    const std::wstring failed = Names(packages, PackageCheck::Result::Failed);
+    if (!removed.empty())
+        text += L"\r\n已删除本程序写入的UI数据包：" + removed + L"。";
+    else if (failed.empty())
+        text += L"\r\n文件夹里没有本程序写入的UI数据包。";
+    if (!different.empty())
+        text +=
+            L"\r\n以下文件与本程序的UI数据包不同，不是本程序写入的，已保留：" + different + L"。";
+    if (!failed.empty()) text += L"\r\n以下文件没能删除，请关闭游戏客户端后重试：";
+    for (const PackageCheck& package : packages) {
+        if (package.result != PackageCheck::Result::Failed) continue;
+        text += L"\r\n" + Widen(package.fileName) +
+                (package.action == FileAction::Read ? L"：无法读取，" : L"：无法删除，") +
+                FailureReason(package.action, package.error);
+    }
+    return text;
+}
+
+}  // namespace
+
+const wchar_t kRestoreTitle[] = L"恢复原版";
+
+bool PackagesFollowList(const RestoreOutcome& outcome) {
+    switch (outcome.step) {
+        case RestoreStep::NoBackup:
+        case RestoreStep::BackupIsOurs:
+            return false;
+        case RestoreStep::WriteBackup:
+            return outcome.listError == 0;
+        case RestoreStep::ListIsOriginal:
+        case RestoreStep::ListIsNewer:
+            return true;
+    }
+    return false;
+}
+
+std::wstring RestoreMessage(const std::wstring& folder, const RestoreOutcome& outcome) {
+    std::wstring text = ListPart(folder, outcome);
+    if (PackagesFollowList(outcome))
+        text += PackagePart(outcome.packages);
+    else if (outcome.step != RestoreStep::WriteBackup)
+        text += std::wstring(L"\r\n") + kNothingChanged;
+    return text;
+}
+
+std::wstring RestoreReadFailureMessage(const std::wstring& path, unsigned long systemError) {
+    return L"无法读取文件“" + path + L"”：" + FailureReason(FileAction::Read, systemError) +
+           L"\r\n" + kNothingChanged;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,51 @@
+#pragma once
+// What "恢复原版" tells the user about what it did. Plain data: no Windows
+// header.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "themes/client_list.h"
+#include "themes/theme_catalog.h"
+#include "themes/write_failure_message.h"
+
+namespace quorvel {
+
+extern const wchar_t kRestoreTitle[];
+
+// One theme package found in the game folder under its file name.
+struct PackageCheck {
+    enum class Result {
+        Removed,    // its bytes were the package's: it is gone
+        Different,  // other bytes: not written by this program, kept
+        Failed,     // could not be read or removed: `action` and `error` say why
+    };
+    std::string_view fileName;
+    Result result;
+    FileAction action;
+    unsigned long error;
+};
+
+struct RestoreOutcome {
+    RestoreStep step;
+    // NoBackup: the theme of ClientZips.txt when it is one of our lists;
+    // BackupIsOurs: the theme of the backup.
+    const Theme* ourList = nullptr;
+    // WriteBackup: 0 when the backup went back over ClientZips.txt, else why not.
+    unsigned long listError = 0;
+    // The packages that were in the folder (none are looked at when the
+    // list was not restored).
+    std::vector<PackageCheck> packages;
+};
+
+// Whether the packages are looked at after the list step: only once the
+// original list is in place.
+bool PackagesFollowList(const RestoreOutcome& outcome);
+
+std::wstring RestoreMessage(const std::wstring& folder, const RestoreOutcome& outcome);
+
+// ClientZips.txt or its backup at `path` could not be read: nothing changed.
+std::wstring RestoreReadFailureMessage(const std::wstring& path, unsigned long systemError);
+
+}  // namespace quorvel
