@@ -99,39 +99,32 @@ class Desktop:
     def window_manager(self):
         """Openbox on the test display for the time of the block: with it,
         Wine hands the keyboard back after a dialog as Windows does."""
-        manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        log_path = Path(self.args.build_dir) / "e2e-openbox.log"
+        log = open(log_path, "ab")
+        manager = None
         try:
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline and manager.poll() is None:
-                check = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
-                if "window id" in check.stdout:
+            # A window manager that dies at its start (the display busy with
+            # the previous program's exit) gets another try.
+            for _ in range(3):
+                manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                           stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+                deadline = time.monotonic() + 10
+                while time.monotonic() < deadline and manager.poll() is None:
+                    check = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+                    if "window id" in check.stdout:
+                        break
+                    time.sleep(0.1)
+                if manager.poll() is None:
                     break
-                time.sleep(0.1)
-            else:
-                raise RuntimeError("openbox did not start")
+                time.sleep(1)
+            if manager.poll() is not None:
+                raise RuntimeError(f"openbox did not start (see {log_path})")
             yield manager
         finally:
-            manager.terminate()
-            manager.wait()
-
-    def screenshot(self, window, name):
-        """The window's client area as a PNG; returns its path."""
-        g = self.geometry(window)
-        path = self.shots / f"{name}.png"
-        self.run("import", "-window", "root", "-crop",
-                 f"{g['WIDTH']}x{g['HEIGHT']}+{g['X']}+{g['Y']}", "+repage", str(path))
-        return path
-
-    def pixels(self, png, x, y, width, height):
-        """RGB triples of a rectangle of a screenshot, read with ImageMagick."""
-        data = subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                               "-depth", "8", "rgb:-"], stdout=subprocess.PIPE, check=True).stdout
-        return [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
-
-
-MAP_NOTIFY = 19
-SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+            if manager and manager.poll() is None:
+                manager.terminate()
+                manager.wait()
+            log.close()
 
 
 class MapWatcher:
