@@ -95,6 +95,20 @@ class Desktop:
             time.sleep(0.1)
         return False
 
+    def screenshot(self, window, name):
+        """The window's client area as a PNG; returns its path."""
+        g = self.geometry(window)
+        path = self.shots / f"{name}.png"
+        self.run("import", "-window", "root", "-crop",
+                 f"{g['WIDTH']}x{g['HEIGHT']}+{g['X']}+{g['Y']}", "+repage", str(path))
+        return path
+
+    def pixels(self, png, x, y, width, height):
+        """RGB triples of a rectangle of a screenshot, read with ImageMagick."""
+        data = subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                               "-depth", "8", "rgb:-"], stdout=subprocess.PIPE, check=True).stdout
+        return [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
+
     @contextmanager
     def window_manager(self):
         """Openbox on the test display for the time of the block: with it,
@@ -125,6 +139,10 @@ class Desktop:
                 manager.terminate()
                 manager.wait()
             log.close()
+
+
+MAP_NOTIFY = 19
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 
 
 class MapWatcher:
