@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include "app/game_folder_finder.h"
 #include "app/main_window.h"
+#include "app/window_handlers.h"
 #include "platform/win32_runtime.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -10,12 +12,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         MessageBoxW(nullptr, L"程序初始化失败。", quorvel::kMainWindowCaption, MB_OK | MB_ICONERROR);
         return 1;
     }
-    if (!quorvel::LoadStartWindow()) {
+    HWND window = quorvel::LoadStartWindow();
+    if (!window) {
         MessageBoxW(nullptr, L"无法创建主窗口，程序将退出。", quorvel::kMainWindowCaption,
                     MB_OK | MB_ICONERROR);
         quorvel::ShutdownRuntime();
         return 1;
     }
+    // The game folder: the one of the last load or apply, or else one the
+    // program finds by itself while the window is already in use.
+    if (!quorvel::RestoreRememberedFolder()) quorvel::FindGameFolderAtStart(window);
     const int exitCode = quorvel::RunEventLoop();
     quorvel::ShutdownRuntime();
     return exitCode;

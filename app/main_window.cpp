@@ -2,11 +2,12 @@
 
 #include <shellapi.h>
 
+#include "app/game_folder_finder.h"
 #include "app/picture_box.h"
+#include "app/window_handlers.h"
 #include "platform/resource_ids.h"
 #include "platform/scoped_handles.h"
 #include "platform/win32_runtime.h"
-#include "app/window_handlers.h"
 #include "preview/theme_preview.h"
 #include "themes/install_commands.h"
 #include "themes/restore_command.h"
@@ -82,10 +83,7 @@ void ShowPreviewOfTheme(int number) { ShowThemePreview(ThemeByNumber(number).pre
 // feedback events of "标签1" and "标签2" have empty handlers and are raised
 // by nothing in this window, so they need no row.
 const EventBinding kEventTable[] = {
-    {Control::MainWindow, Event::Created, [] {
-         RestoreRememberedFolder();
-         ShowPreviewOfTheme(1);
-     }},
+    {Control::MainWindow, Event::Created, [] { ShowPreviewOfTheme(1); }},
     {Control::MainWindow, Event::MouseMoved, ClearHint},
     {Control::GroupBox1, Event::MouseMoved, ClearHint},
     {Control::EditBox1, Event::MouseMoved, ClearHint},
@@ -117,6 +115,7 @@ struct SystemMenuEntry {
 };
 const SystemMenuEntry kSystemMenu[] = {
     {0x0010, L"恢复原版(&R)", RestoreOriginalClient},
+    {0x0040, L"查找游戏目录(&F)", FindGameFolderFromMenu},
     {0x0020, L"打开游戏目录(&O)", OpenGameFolder},
     {0x0030, L"关于 Quorvel(&A)", ShowAbout},
 };
@@ -392,6 +391,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case kRaiseCreatedMessage:
             RaiseEvent(Control::MainWindow, Event::Created);
             return 0;
+        case kGameFolderFoundMessage:
+            TakeGameFolderSearchResult(window, wParam);
+            return 0;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) SaveFocus(window);
             else if (!HIWORD(wParam)) RestoreFocus(window);  // not while minimised
@@ -411,6 +413,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_DESTROY:
             KillTimer(window, kTimerId);
             DragAcceptFiles(window, FALSE);
+            StopGameFolderSearch();
             // From here on the runtime finds no controls: a handler that
             // resumes after the window is gone touches nothing of it.
             for (HWND& control : g_state.controls) control = nullptr;

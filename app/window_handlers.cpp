@@ -81,11 +81,11 @@ void ShowGameFolderHint(const std::wstring& folder) {
     ShowFolderCheck(folder);
 }
 
-void RestoreRememberedFolder() {
+bool RestoreRememberedFolder() {
     const std::wstring folder = RememberedGameFolder();
-    if (folder.empty() || !IsFolder(folder)) return;
-    Runtime().WriteProperty(Control::EditBox1, Property::Text, folder);
-    ShowGameFolderHint(folder);
+    if (folder.empty() || !IsFolder(folder)) return false;
+    UseGameFolder(folder);
+    return true;
 }
 
 void ShowInstructions() {

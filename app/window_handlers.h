@@ -18,18 +18,19 @@ void ShowBrowseHint();
 // what it says about the folder in the box, or is emptied.
 void ClearHint();
 // "浏览" clicked: the folder picker's folder is chosen (UseGameFolder); a
-// cancelled picker empties "编辑框1" and the folder's hint.
+// cancelled picker empties "编辑框1".
 void PickGameDirectory();
 // Chooses `folder` as the game folder: the one place that does, for the
-// folder picker and for a folder dropped on the window. It goes into
-// "编辑框1", and the hint line says what is in that folder.
+// folder picker, a folder dropped on the window and the folder search. The
+// hint line then says what is in that folder.
 void UseGameFolder(const std::wstring& folder);
 // After `folder` was put into "编辑框1": the hint line says in red when it
 // does not look like the game folder, or names the theme applied there.
 void ShowGameFolderHint(const std::wstring& folder);
 // At start: the folder of the last successful load or apply goes into
 // "编辑框1" when it still exists; otherwise the box keeps its start text.
-void RestoreRememberedFolder();
+// True when it did.
+bool RestoreRememberedFolder();
 // "超级链接框3" pressed: the instructions message.
 void ShowInstructions();
 // System menu "打开游戏目录": the folder in "编辑框1" in Explorer, or a

@@ -1,7 +1,8 @@
-// The yardstick of bench/launch.py: a bare Win32 window with the main
-// window's frame (421 x 346, fixed, system menu and minimise button) and a
-// few controls, centred and shown at once. Esc closes it. User32 and GDI32
-// only: what any small Win32 tool pays to put a window on screen.
+// A bare Win32 window with the main window's frame (421 x 346, fixed,
+// system menu and minimise button) and a few controls, centred and shown at
+// once; Esc closes it. User32 and GDI32 only: what any small Win32 tool pays
+// to put a window on screen and to end. The yardstick of bench/launch.py
+// (launch to visible) and of tests/e2e/test_exit.py (close to process end).
 
 #include <windows.h>
 

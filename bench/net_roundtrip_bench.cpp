@@ -115,9 +115,11 @@ int main(int argc, char** argv) {
             Sleep(5);
         }
     });
+    quorvel::RequestOptions tenSeconds;
+    tenSeconds.timeLimitSeconds = 10;
     SetTimer(window, 1, 10, nullptr);
     const double start = NowMs();
-    const std::string slow = quorvel::WebRequest(base + "/slow?ms=2000", 0, {}, {}, {}, {}, 10);
+    const std::string slow = quorvel::WebRequest(base + "/slow?ms=2000", tenSeconds);
     const double elapsed = NowMs() - start;
     stop = true;
     poster.join();

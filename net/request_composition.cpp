@@ -67,13 +67,13 @@ std::string CompleteHeaders(std::string_view headerText, std::string_view normal
 
 RequestPlan PlanRequest(const RequestRecord& request) {
     RequestPlan plan;
-    plan.address = NormalizeAddress(AsText(request.Slot(1)));
-    plan.verb = std::string(AsText(request.Slot(2)));
-    const std::string_view proxy = AsText(request.Slot(3));
-    const std::string_view headerText = AsText(request.Slot(4));
-    const std::string_view body = request.Slot(5);
-    const std::string_view cookies = AsText(request.Slot(6));
-    const bool followRedirects = AsText(request.Slot(7)) == kFollowRedirects;
+    plan.address = NormalizeAddress(AsText(request[RecordSlot::Address]));
+    plan.verb = std::string(AsText(request[RecordSlot::Verb]));
+    const std::string_view proxy = AsText(request[RecordSlot::Proxy]);
+    const std::string_view headerText = AsText(request[RecordSlot::HeaderText]);
+    const std::string_view body = request[RecordSlot::RequestBody];
+    const std::string_view cookies = AsText(request[RecordSlot::Cookies]);
+    const bool followRedirects = AsText(request[RecordSlot::RedirectFlag]) == kFollowRedirects;
 
     plan.secure = IsSecureAddress(plan.address);
     plan.host = UrlHost(plan.address);

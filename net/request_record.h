@@ -28,14 +28,28 @@ constexpr int kRecordSlots = 7;
 // "真" in code page 936: the redirect flag that lets redirects be followed.
 inline constexpr std::string_view kFollowRedirects = "\xD5\xE6";
 
+// The slots by name. Slots 1 and 6 carry one thing in the request and
+// another in the response, so each has a name for either role.
+enum class RecordSlot : int {
+    Address = 1,          // request: the address
+    ResponseBody = 1,     // response: the body
+    Verb = 2,
+    Proxy = 3,
+    HeaderText = 4,
+    RequestBody = 5,
+    Cookies = 6,          // request: the cookie text
+    ResponseHeaders = 6,  // response: the raw response headers
+    RedirectFlag = 7,
+};
+
 struct RequestRecord {
     std::array<std::string, kRecordSlots> slots;
 
-    // Slot 1..7.
-    std::string& Slot(int number) { return slots.at(static_cast<std::size_t>(number - 1)); }
-    const std::string& Slot(int number) const {
-        return slots.at(static_cast<std::size_t>(number - 1));
-    }
+    std::string& operator[](RecordSlot slot) { return slots[Index(slot)]; }
+    const std::string& operator[](RecordSlot slot) const { return slots[Index(slot)]; }
+
+private:
+    static std::size_t Index(RecordSlot slot) { return static_cast<std::size_t>(slot) - 1; }
 };
 
 // The 4-byte little-endian count that precedes a slot's bytes.

@@ -2,6 +2,7 @@
 
 #include <wininet.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -22,35 +23,134 @@ static_assert(kFlagIgnoreRedirectToHttps == INTERNET_FLAG_IGNORE_REDIRECT_TO_HTT
 
 namespace {
 
+// A WinInet wait (connect, send, receive) lasts at most this long past the
+// caller's limit, so that a worker whose caller gave up ends soon after.
+constexpr std::int64_t kWaitGraceMs = 1000;
+// The longest timeout WinInet is given (its options are 32-bit; all ones
+// would mean no timeout at all).
+constexpr std::int64_t kLongestWaitMs = 0x7FFFFFFF;
+// IStream reads and writes take a 32-bit count: larger blocks go in pieces.
+constexpr std::size_t kStreamPiece = std::size_t{1} << 30;
+
 bool SeekToStart(IStream* stream) {
     LARGE_INTEGER zero{};
     return SUCCEEDED(stream->Seek(zero, STREAM_SEEK_SET, nullptr));
 }
 
-bool WriteAll(IStream* stream, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ULONG piece = size > 0x40000000u ? 0x40000000u : static_cast<ULONG>(size);
-        ULONG written = 0;
-        if (FAILED(stream->Write(data, piece, &written)) || written != piece) {
+// Calls `transfer(offset, count)` over `size` bytes in pieces that an IStream
+// call can take; false as soon as one piece fails.
+template <typename Transfer>
+bool InStreamPieces(std::size_t size, Transfer transfer) {
+    for (std::size_t offset = 0; offset < size;) {
+        const ULONG count = static_cast<ULONG>(std::min(size - offset, kStreamPiece));
+        if (!transfer(offset, count)) {
             return false;
         }
-        data += piece;
-        size -= piece;
+        offset += count;
     }
     return true;
 }
 
-bool ReadAll(IStream* stream, char* data, std::size_t size) {
-    while (size > 0) {
-        const ULONG piece = size > 0x40000000u ? 0x40000000u : static_cast<ULONG>(size);
-        ULONG read = 0;
-        if (FAILED(stream->Read(data, piece, &read)) || read != piece) {
+// A failed read is tried once more before the exchange gives up.
+bool ReadRequest(IStream* stream, RequestRecord* record) {
+    return ReadRecord(stream, record) || ReadRecord(stream, record);
+}
+
+// Opens the Internet handle, the connection and the request into the job;
+// false when one cannot be opened or the port is out of range.
+bool OpenHandles(RequestJob& job, const RequestPlan& plan) {
+    using Handle = RequestJob::Handle;
+    if (!job.Keep(Handle::Session,
+                  InternetOpenA(plan.userAgent.c_str(),
+                                plan.useProxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
+                                plan.useProxy ? plan.proxyList.c_str() : nullptr, nullptr, 0))) {
+        return false;
+    }
+    if (!plan.portValid) {
+        return false;  // a port beyond 65535 cannot be connected to
+    }
+    if (!job.Keep(Handle::Connection,
+                  InternetConnectA(job.Get(Handle::Session), plan.host.c_str(),
+                                   static_cast<INTERNET_PORT>(plan.port), nullptr, nullptr,
+                                   INTERNET_SERVICE_HTTP, 0, 0))) {
+        return false;
+    }
+    return job.Keep(Handle::Request,
+                    HttpOpenRequestA(job.Get(Handle::Connection), plan.verb.c_str(),
+                                     plan.path.c_str(), std::string(kHttpVersion).c_str(), nullptr,
+                                     nullptr, plan.flags, 0));
+}
+
+// Gives the request connect, send and receive timeouts that end each wait
+// for the server at most kWaitGraceMs after the caller's limit. Wine applies
+// the receive timeout when it reads the response headers and keeps it for
+// the body, so a body wait may outlast the grace by as long as the headers
+// took to come (a host that sends its headers late and then falls silent);
+// on Windows the caller ends such a wait by closing the handles.
+void LimitWaitsToTheCallersLimit(RequestJob& job) {
+    const std::int64_t timeout =
+        std::min(std::max<std::int64_t>(job.MillisecondsLeft(), 0) + kWaitGraceMs, kLongestWaitMs);
+    DWORD value = static_cast<DWORD>(timeout);
+    for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                         INTERNET_OPTION_RECEIVE_TIMEOUT}) {
+        InternetSetOptionA(job.Get(RequestJob::Handle::Request), option, &value, sizeof value);
+    }
+}
+
+// Sends the header text, and for a POST with a body the body as optional
+// data. The send's own result is not needed: a failed send shows as an
+// empty body and no response headers. False when the caller gave up.
+bool SendRequest(RequestJob& job, const RequestPlan& plan, std::string& body) {
+    if (plan.send == SendMode::None) {
+        return !job.Abandoned();
+    }
+    const DWORD headerLength = static_cast<DWORD>(plan.headers.size());
+    const char* headers = plan.headers.empty() ? nullptr : plan.headers.c_str();
+    const bool withBody = plan.send == SendMode::WithBody;
+    return job.CallThatWaits([&](HINTERNET request) {
+        HttpSendRequestA(request, headers, headerLength, withBody ? body.data() : nullptr,
+                         withBody ? static_cast<DWORD>(body.size()) : 0);
+    });
+}
+
+// Reads the body onto the end of `body`. Each read asks first how much has
+// come and takes no more than that, so that no read waits for bytes the
+// server has not sent (a host that sends a byte now and then still lets the
+// worker notice its caller giving up). A failed wait or read ends the body
+// and keeps what came before it; a body beyond the cap is dropped whole.
+// False when the caller gave up.
+bool ReadBody(RequestJob& job, std::string* body) {
+    for (;;) {
+        if (body->size() > kMaxResponseBody) {
+            body->clear();
+            body->shrink_to_fit();
+            return true;
+        }
+        DWORD available = 0;
+        BOOL ok = FALSE;
+        if (!job.CallThatWaits([&](HINTERNET request) {
+                ok = InternetQueryDataAvailable(request, &available, 0, 0);
+            })) {
             return false;
         }
-        data += piece;
-        size -= piece;
+        if (!ok || available == 0) {
+            return true;
+        }
+        const std::size_t before = body->size();
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(available, kReadPieceSize));
+        body->resize(before + piece);
+        DWORD read = 0;
+        const bool going = job.CallThatWaits([&](HINTERNET request) {
+            ok = InternetReadFile(request, body->data() + before, piece, &read);
+        });
+        body->resize(before + (ok ? read : 0));
+        if (!going) {
+            return false;
+        }
+        if (!ok || read == 0) {
+            return true;
+        }
     }
-    return true;
 }
 
 // The raw response headers, however long: the size is asked for first.
@@ -72,164 +172,171 @@ std::string RawResponseHeaders(HINTERNET request) {
     return {};
 }
 
-bool Abandoned(const std::atomic<bool>* abandoned) {
-    return abandoned && abandoned->load(std::memory_order_relaxed);
+// Puts the cookies that the response sets into WinInet's cookie store.
+void StoreCookies(std::string_view rawHeaders, std::string_view host) {
+    for (const CookieToStore& cookie : CookiesToStore(rawHeaders, host)) {
+        InternetSetCookieA(cookie.url.c_str(), cookie.name.empty() ? nullptr : cookie.name.c_str(),
+                           cookie.data.c_str());
+    }
+}
+
+// Writes the answer into the stream, unless the caller has given up.
+bool WriteAnswer(RequestJob& job, RequestRecord record) {
+    return !job.Abandoned() && WriteRecord(job.Stream(), std::move(record));
+}
+
+// Thread start routine; the parameter is the thread's own reference to its
+// job, handed over by StartRequestWorker.
+DWORD WINAPI RequestWorker(void* parameter) {
+    const std::unique_ptr<std::shared_ptr<RequestJob>> reference(
+        static_cast<std::shared_ptr<RequestJob>*>(parameter));
+    RequestJob& job = **reference;
+    if (RunRequestExchange(job)) {
+        job.MarkCompleted();
+    }
+    return 0;
 }
 
 }  // namespace
 
-StreamPtr CreateMemoryStream() {
-    StreamPtr stream;
+ComPtr<IStream> CreateMemoryStream() {
+    ComPtr<IStream> stream;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf()))) {
         return nullptr;
     }
     return stream;
 }
 
-bool WriteRecord(IStream* stream, const RequestRecord& record) {
-    std::size_t size = 0;
-    if (!EncodedRecordSize(record, &size) || !SeekToStart(stream)) {
+std::optional<std::string> ReadWholeStream(IStream* stream) {
+    STATSTG stat{};
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || !SeekToStart(stream) ||
+        stat.cbSize.QuadPart > std::string().max_size()) {
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(stat.cbSize.QuadPart), '\0');
+    const bool read = InStreamPieces(bytes.size(), [&](std::size_t offset, ULONG count) {
+        ULONG done = 0;
+        return SUCCEEDED(stream->Read(bytes.data() + offset, count, &done)) && done == count;
+    });
+    if (!read) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool WriteWholeStream(IStream* stream, std::string_view bytes) {
+    ULARGE_INTEGER size{};
+    size.QuadPart = bytes.size();
+    // Room for it all at once, and no tail of an older, longer content.
+    if (!SeekToStart(stream) || FAILED(stream->SetSize(size))) {
         return false;
     }
-    ULARGE_INTEGER newSize{};
-    newSize.QuadPart = size;
-    if (FAILED(stream->SetSize(newSize))) {  // room for it all, and no tail of an older record
-        return false;
-    }
-    for (const std::string& slot : record.slots) {
-        const auto count = EncodeSlotLength(static_cast<std::uint32_t>(slot.size()));
-        if (!WriteAll(stream, count.data(), count.size()) ||
-            !WriteAll(stream, slot.data(), slot.size())) {
-            return false;
-        }
-    }
-    return true;
+    return InStreamPieces(bytes.size(), [&](std::size_t offset, ULONG count) {
+        ULONG done = 0;
+        return SUCCEEDED(stream->Write(bytes.data() + offset, count, &done)) && done == count;
+    });
 }
 
 bool ReadRecord(IStream* stream, RequestRecord* record) {
-    STATSTG stat{};
-    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || !SeekToStart(stream)) {
-        return false;
-    }
-    ULONGLONG left = stat.cbSize.QuadPart;
-    RequestRecord result;
-    for (std::string& slot : result.slots) {
-        unsigned char count[4];
-        if (left < 4 || !ReadAll(stream, reinterpret_cast<char*>(count), 4)) {
-            return false;
-        }
-        left -= 4;
-        const std::uint32_t length = DecodeSlotLength(count);
-        if (length > left) {
-            return false;  // a count beyond the stream's end: not a record
-        }
-        slot.resize(length);
-        if (!ReadAll(stream, slot.data(), length)) {
-            return false;
-        }
-        left -= length;
-    }
-    *record = std::move(result);
-    return true;
+    const std::optional<std::string> bytes = ReadWholeStream(stream);
+    return bytes && DecodeRecord(*bytes, record);
 }
 
-bool RunRequestExchange(IStream* stream, const std::atomic<bool>* abandoned) {
+bool WriteRecord(IStream* stream, RequestRecord record) {
+    const std::string bytes = EncodeRecord(record);
+    if (bytes.empty()) {
+        return false;  // a slot too large for its count
+    }
+    record = RequestRecord();
+    return WriteWholeStream(stream, bytes);
+}
+
+RequestJob::RequestJob(ComPtr<IStream> stream, std::int64_t limitMs)
+    : stream_(std::move(stream)),
+      deadline_(GetTickCount64() + static_cast<ULONGLONG>(std::max<std::int64_t>(limitMs, 0))) {}
+
+void RequestJob::Abandon() {
+    // Closing a handle from another thread is how WinInet cancels a call that
+    // waits on it (Wine 8 only marks the handles closed and lets the call run
+    // into its timeout, which LimitWaitsToTheCallersLimit keeps short). They
+    // are closed here only while the worker is in such a call, so that it
+    // makes no later call with a closed handle's value: WinInet gives that
+    // value to the next handle opened once the call has returned. (In the few
+    // instructions between CallThatWaits marking the wait and WinInet taking
+    // the handle, a handle that another worker opened in that same instant
+    // could get the value; WinInet offers nothing that closes this gap.)
+    std::lock_guard<std::mutex> hold(mutex_);
+    abandoned_ = true;
+    if (waiting_) {
+        CloseHandlesHeld();
+    }
+}
+
+bool RequestJob::Abandoned() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return abandoned_;
+}
+
+std::int64_t RequestJob::MillisecondsLeft() const {
+    return static_cast<std::int64_t>(deadline_) - static_cast<std::int64_t>(GetTickCount64());
+}
+
+bool RequestJob::Keep(Handle which, HINTERNET handle) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    handles_[static_cast<int>(which)].reset(handle);
+    return handle != nullptr;
+}
+
+HINTERNET RequestJob::Get(Handle which) const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return handles_[static_cast<int>(which)].get();
+}
+
+void RequestJob::CloseHandles() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    CloseHandlesHeld();
+}
+
+void RequestJob::CloseHandlesHeld() {
+    for (int which = static_cast<int>(Handle::Request); which >= 0; --which) {
+        handles_[which].reset();
+    }
+}
+
+bool RunRequestExchange(RequestJob& job) {
     RequestRecord record;
-    if (!ReadRecord(stream, &record) && !ReadRecord(stream, &record)) {
+    if (!ReadRequest(job.Stream(), &record)) {
         return false;
     }
     const RequestPlan plan = PlanRequest(record);
-    record.Slot(1).clear();
-
-    ScopedInternetHandle session;
-    ScopedInternetHandle connection;
-    ScopedInternetHandle request;
-    const auto failureEnding = [&] {
-        request.reset();
-        connection.reset();
-        session.reset();
-        return !Abandoned(abandoned) && WriteRecord(stream, record);
-    };
-
-    if (Abandoned(abandoned)) {
+    record[RecordSlot::ResponseBody].clear();
+    if (job.Abandoned()) {
         return false;
     }
-    session.reset(InternetOpenA(plan.userAgent.c_str(),
-                                plan.useProxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
-                                plan.useProxy ? plan.proxyList.c_str() : nullptr, nullptr, 0));
-    if (!session || !plan.portValid) {
-        return failureEnding();
+    if (!OpenHandles(job, plan)) {
+        // The failure ending: an empty body, and slot 6 keeps the cookie text.
+        job.CloseHandles();
+        return WriteAnswer(job, std::move(record));
     }
-    connection.reset(InternetConnectA(session.get(), plan.host.c_str(),
-                                      static_cast<INTERNET_PORT>(plan.port), nullptr, nullptr,
-                                      INTERNET_SERVICE_HTTP, 0, 0));
-    if (!connection) {
-        return failureEnding();
-    }
-    request.reset(HttpOpenRequestA(connection.get(), plan.verb.c_str(), plan.path.c_str(),
-                                   std::string(kHttpVersion).c_str(), nullptr, nullptr,
-                                   plan.flags, 0));
-    if (!request) {
-        return failureEnding();
-    }
-
-    // The send's own result is not needed: a failed send shows as an
-    // empty body and no response headers.
-    const DWORD headerLength = static_cast<DWORD>(plan.headers.size());
-    const char* headers = plan.headers.empty() ? nullptr : plan.headers.c_str();
-    if (plan.send == SendMode::Headers) {
-        HttpSendRequestA(request.get(), headers, headerLength, nullptr, 0);
-    } else if (plan.send == SendMode::WithBody) {
-        std::string& body = record.Slot(5);
-        HttpSendRequestA(request.get(), headers, headerLength, body.data(),
-                         static_cast<DWORD>(body.size()));
-    }
-
-    // The body, read in pieces straight onto the end of slot 1. A failed
-    // read ends the loop and keeps what came before it; a body beyond the
-    // cap is dropped whole and the exchange counts as failed.
-    std::string& body = record.Slot(1);
-    while (!Abandoned(abandoned)) {
-        if (body.size() > kMaxResponseBody) {
-            body.clear();
-            body.shrink_to_fit();
-            break;
-        }
-        const std::size_t before = body.size();
-        body.resize(before + kReadPieceSize);
-        DWORD read = 0;
-        if (!InternetReadFile(request.get(), body.data() + before,
-                              static_cast<DWORD>(kReadPieceSize), &read)) {
-            read = 0;
-        }
-        body.resize(before + read);
-        if (read == 0) {
-            break;
-        }
-    }
-    if (Abandoned(abandoned)) {
+    LimitWaitsToTheCallersLimit(job);
+    if (!SendRequest(job, plan, record[RecordSlot::RequestBody]) ||
+        !ReadBody(job, &record[RecordSlot::ResponseBody])) {
+        job.CloseHandles();
         return false;
     }
-
-    record.Slot(6) = RawResponseHeaders(request.get());
-    request.reset();
-    connection.reset();
-    session.reset();
-
-    for (const CookieToStore& cookie : CookiesToStore(record.Slot(6), plan.host)) {
-        InternetSetCookieA(cookie.url.c_str(), cookie.name.empty() ? nullptr : cookie.name.c_str(),
-                           cookie.data.c_str());
-    }
-    return !Abandoned(abandoned) && WriteRecord(stream, record);
+    record[RecordSlot::ResponseHeaders] = RawResponseHeaders(job.Get(RequestJob::Handle::Request));
+    job.CloseHandles();
+    StoreCookies(record[RecordSlot::ResponseHeaders], plan.host);
+    return WriteAnswer(job, std::move(record));
 }
 
-DWORD WINAPI RequestWorker(void* parameter) {
-    auto* job = static_cast<RequestJob*>(parameter);
-    if (RunRequestExchange(job->Stream(), &job->abandoned)) {
-        job->completed.store(true, std::memory_order_release);
+ScopedHandle StartRequestWorker(std::shared_ptr<RequestJob> job) {
+    auto reference = std::make_unique<std::shared_ptr<RequestJob>>(std::move(job));
+    ScopedHandle thread(CreateThread(nullptr, 0, RequestWorker, reference.get(), 0, nullptr));
+    if (thread) {
+        reference.release();  // the thread's now: RequestWorker takes it over
     }
-    job->Release();
-    return 0;
+    return thread;
 }
 
 }  // namespace quorvel

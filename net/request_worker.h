@@ -7,60 +7,118 @@
 #include <objidl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "net/request_record.h"
 #include "platform/scoped_handles.h"
 
 namespace quorvel {
 
-using StreamPtr = ComPtr<IStream>;
-
 // A growable memory stream (CreateStreamOnHGlobal); null when out of memory.
-StreamPtr CreateMemoryStream();
+ComPtr<IStream> CreateMemoryStream();
 
-// Writes the record from position 0 and cuts the stream after it.
-bool WriteRecord(IStream* stream, const RequestRecord& record);
-// Reads a record from position 0. A failed read leaves `record` alone.
+// The stream's whole content, read from position 0; nothing when it cannot
+// be read.
+std::optional<std::string> ReadWholeStream(IStream* stream);
+// Writes `bytes` from position 0 and cuts the stream after them, so that
+// nothing of a longer earlier content is left behind.
+bool WriteWholeStream(IStream* stream, std::string_view bytes);
+
+// The record that the stream holds, through DecodeRecord. A failed read
+// leaves `record` alone.
 bool ReadRecord(IStream* stream, RequestRecord* record);
+// The record, through EncodeRecord, as the stream's whole content. Takes
+// the record by value so that its slots are freed before the stream grows.
+bool WriteRecord(IStream* stream, RequestRecord record);
 
-// Carries out the exchange that the record in `stream` describes and writes
-// the answer back over it. Returns false, without writing, when the record
-// cannot be read or written. Once `abandoned` is set the exchange stops at
-// its next step and nothing more is written.
-bool RunRequestExchange(IStream* stream, const std::atomic<bool>* abandoned = nullptr);
-
-// What a caller and its worker thread share. Both hold a reference; the
-// last one to let go releases the stream, so a worker that its caller gave
-// up on never writes into released memory.
+// What a caller and its worker thread share: the stream, the time at which
+// the caller stops waiting, and the exchange's WinInet handles. Both sides
+// hold a std::shared_ptr to it; the last one to let go releases the stream,
+// so a worker that its caller gave up on never writes into released memory.
 class RequestJob {
 public:
-    explicit RequestJob(StreamPtr stream) : stream_(std::move(stream)) {}
+    // The caller stops waiting `limitMs` milliseconds from now.
+    RequestJob(ComPtr<IStream> stream, std::int64_t limitMs);
     RequestJob(const RequestJob&) = delete;
     RequestJob& operator=(const RequestJob&) = delete;
 
-    void AddRef() { references_.fetch_add(1, std::memory_order_relaxed); }
-    void Release() {
-        if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            delete this;
-        }
-    }
-
     IStream* Stream() const { return stream_.Get(); }
 
-    // Set by the caller when it stops waiting; the worker then ends early.
-    std::atomic<bool> abandoned{false};
-    // Set by the worker once its answer is in the stream.
-    std::atomic<bool> completed{false};
+    // Caller: stops waiting. The worker stops at its next step and writes
+    // nothing more. When it is waiting inside WinInet just then, its handles
+    // are closed here, which is how WinInet cancels a waiting call from
+    // another thread.
+    void Abandon();
+    // Caller, after the worker thread has ended: true when its answer is in
+    // the stream.
+    bool Completed() const { return completed_.load(std::memory_order_acquire); }
+
+    // Worker: true once the caller has stopped waiting.
+    bool Abandoned() const;
+    // Worker: milliseconds until the caller stops waiting (negative after).
+    std::int64_t MillisecondsLeft() const;
+    // Worker: its answer is in the stream.
+    void MarkCompleted() { completed_.store(true, std::memory_order_release); }
+
+    // The exchange's handles, opened by the worker in this order.
+    enum class Handle { Session, Connection, Request };
+    // Worker: keeps `handle`, just opened, as the exchange's `which`; false
+    // when it is null.
+    bool Keep(Handle which, HINTERNET handle);
+    HINTERNET Get(Handle which) const;
+    // Worker: runs `call` with the request handle, for a WinInet call that
+    // may wait on the network. While it runs, Abandon() closes the handles
+    // to end it. False when the caller has given up, before or during the
+    // call: the exchange then stops and uses its handles no more (a value
+    // the caller closed may belong to another exchange's handle later).
+    template <typename Call>
+    bool CallThatWaits(Call&& call);
+    // Worker: closes the handles still open, the request first. Each handle
+    // is closed once, by the worker here or by the caller in Abandon().
+    void CloseHandles();
 
 private:
-    ~RequestJob() = default;
-    std::atomic<long> references_{1};
-    StreamPtr stream_;
+    void CloseHandlesHeld();  // with mutex_ held
+
+    ComPtr<IStream> stream_;
+    const ULONGLONG deadline_;  // GetTickCount64() reading
+    std::atomic<bool> completed_{false};
+
+    mutable std::mutex mutex_;
+    bool abandoned_ = false;  // the rest is guarded by mutex_
+    bool waiting_ = false;    // the worker is inside a call that waits
+    ScopedInternetHandle handles_[3];
 };
 
-// Thread start routine; the parameter is a RequestJob whose reference the
-// thread owns and releases when it ends.
-DWORD WINAPI RequestWorker(void* job);
+template <typename Call>
+bool RequestJob::CallThatWaits(Call&& call) {
+    HINTERNET request = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (abandoned_) {
+            return false;
+        }
+        waiting_ = true;
+        request = handles_[static_cast<int>(Handle::Request)].get();
+    }
+    call(request);
+    std::lock_guard<std::mutex> hold(mutex_);
+    waiting_ = false;
+    return !abandoned_;
+}
+
+// Carries out the exchange that the record in the job's stream describes
+// and writes the answer back over it. Returns false, without writing, when
+// the record cannot be read or written, or when the caller gave up.
+bool RunRequestExchange(RequestJob& job);
+
+// Starts a worker thread on the job; the thread holds its own reference
+// until it ends. An empty handle when no thread could be started.
+ScopedHandle StartRequestWorker(std::shared_ptr<RequestJob> job);
 
 }  // namespace quorvel

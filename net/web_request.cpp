@@ -4,90 +4,91 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
-#include "platform/code_pages.h"
 #include "net/request_record.h"
 #include "net/request_worker.h"
 #include "net/text_helpers.h"
+#include "platform/code_pages.h"
 #include "platform/dispatching_wait.h"
 #include "platform/scoped_handles.h"
 
 namespace quorvel {
 namespace {
 
-struct ReleaseJob {
-    void operator()(RequestJob* job) const { job->Release(); }
-};
-using JobRef = std::unique_ptr<RequestJob, ReleaseJob>;
+RequestRecord RequestFor(std::string_view address, const RequestOptions& options) {
+    RequestRecord record;
+    record[RecordSlot::Address] = std::string(address);
+    record[RecordSlot::Verb] = options.verb == kVerbPost ? "POST" : "GET";
+    record[RecordSlot::Proxy] = std::string(options.proxy);
+    record[RecordSlot::HeaderText] = std::string(options.headerText);
+    record[RecordSlot::RequestBody] = std::string(options.body);
+    record[RecordSlot::Cookies] = std::string(options.cookies);
+    record[RecordSlot::RedirectFlag] = std::string(kFollowRedirects);  // always followed
+    return record;
+}
 
-std::string Decode(std::string_view body, int decoding) {
+std::int64_t LimitMs(const RequestOptions& options) {
+    return static_cast<std::int64_t>(options.timeLimitSeconds.value_or(kDefaultTimeLimitSeconds)) *
+           1000;
+}
+
+std::string Decode(std::string body, int decoding) {
     switch (decoding) {
     case kDecodingUtf8:
         return Utf8ToGbk(AsText(body));
     case kDecodingBig5:
         return Big5ToGbkSimplified(AsText(body));
     default:
-        return std::string(body);
+        return body;
     }
+}
+
+// The result of an exchange whose worker thread has ended.
+std::string ResultOfEndedWorker(std::shared_ptr<RequestJob> job, const RequestOptions& options) {
+    if (!job->Completed()) {
+        // The worker could not read or write the record.
+        if (options.responseHeaders) {
+            *options.responseHeaders = std::string(AsText(options.cookies));
+        }
+        return {};
+    }
+    std::optional<std::string> bytes = ReadWholeStream(job->Stream());
+    job.reset();  // the stream goes before the record is decoded from its copy
+    RequestRecord answer;
+    if (!bytes || !DecodeRecord(*bytes, &answer)) {
+        return {};
+    }
+    bytes.reset();
+    if (options.responseHeaders) {
+        *options.responseHeaders = std::string(AsText(answer[RecordSlot::ResponseHeaders]));
+    }
+    return Decode(std::move(answer[RecordSlot::ResponseBody]), options.decoding);
 }
 
 }  // namespace
 
-std::string WebRequest(std::string_view address, int verb, std::string_view proxy,
-                       std::string_view headerText, std::string_view body,
-                       std::string_view cookies, std::optional<int> timeLimitSeconds,
-                       std::string* responseHeaders, int decoding) {
+std::string WebRequest(std::string_view address, const RequestOptions& options) {
     if (TrimSpaces(AsText(address)).empty()) {
         return {};
     }
-
-    RequestRecord record;
-    record.Slot(1) = std::string(address);
-    record.Slot(2) = verb == 1 ? "POST" : "GET";
-    record.Slot(3) = std::string(proxy);
-    record.Slot(4) = std::string(headerText);
-    record.Slot(5) = std::string(body);
-    record.Slot(6) = std::string(cookies);
-    record.Slot(7) = std::string(kFollowRedirects);  // redirects are always followed
-
-    StreamPtr stream = CreateMemoryStream();
-    if (!stream || !WriteRecord(stream.Get(), record)) {
+    ComPtr<IStream> stream = CreateMemoryStream();
+    if (!stream || !WriteRecord(stream.Get(), RequestFor(address, options))) {
         return {};
     }
-    // One reference for this call, one for the worker thread.
-    JobRef job(new RequestJob(std::move(stream)));
-    job->AddRef();
-    ScopedHandle thread(CreateThread(nullptr, 0, RequestWorker, job.get(), 0, nullptr));
-    if (!thread) {
-        job->Release();  // the worker's reference: there is no worker
+    const std::int64_t limitMs = LimitMs(options);
+    auto job = std::make_shared<RequestJob>(std::move(stream), limitMs);
+    const ScopedHandle worker = StartRequestWorker(job);
+    if (!worker) {
         return {};
     }
-
-    const std::int64_t limitMs =
-        timeLimitSeconds ? static_cast<std::int64_t>(*timeLimitSeconds) * 1000
-                         : static_cast<std::int64_t>(kDefaultTimeLimitSeconds) * 1000;
-    if (WaitWhileDispatching(thread.get(), limitMs) != WaitOutcome::Signalled) {
-        // Let the worker go: it stops at its next step, closes its own
-        // handles and drops its reference; nothing of it reaches this call.
-        job->abandoned.store(true, std::memory_order_relaxed);
+    if (WaitWhileDispatching(worker.get(), limitMs) != WaitOutcome::Signalled) {
+        // Let the worker go: it stops at its next step, or its wait for the
+        // server is cut short, and nothing of it reaches this call.
+        job->Abandon();
         return std::string(kTimeoutText);
     }
-
-    if (!job->completed.load(std::memory_order_acquire)) {
-        // The worker could not read or write the record.
-        if (responseHeaders) {
-            *responseHeaders = std::string(AsText(cookies));
-        }
-        return {};
-    }
-    RequestRecord answer;
-    if (!ReadRecord(job->Stream(), &answer)) {
-        return {};
-    }
-    if (responseHeaders) {
-        *responseHeaders = std::string(AsText(answer.Slot(6)));
-    }
-    return Decode(answer.Slot(1), decoding);
+    return ResultOfEndedWorker(std::move(job), options);
 }
 
 }  // namespace quorvel

@@ -16,6 +16,12 @@ inline constexpr std::string_view kTimeoutText =
 
 constexpr int kDefaultTimeLimitSeconds = 60;
 
+// The request's verb.
+enum RequestVerb : int {
+    kVerbGet = 0,   // a GET (also any other value)
+    kVerbPost = 1,  // a POST
+};
+
 // How the body is converted for the result.
 enum ResultDecoding : int {
     kDecodingNone = 0,        // the body's bytes unchanged (also any other value)
@@ -23,26 +29,28 @@ enum ResultDecoding : int {
     kDecodingBig5 = 2,        // body read as text, Big5 to simplified code page 936
 };
 
+// Everything about a request but its address; what is left out is empty.
+struct RequestOptions {
+    int verb = kVerbGet;
+    std::string_view proxy;       // "host:port" of an HTTP proxy; empty for a direct connection
+    std::string_view headerText;  // extra request header lines, each ended by "\r\n"
+    std::string_view body;        // request body, sent with a POST
+    std::string_view cookies;     // cookie text, sent with a POST that has a body
+    std::optional<int> timeLimitSeconds;     // how long to wait; kDefaultTimeLimitSeconds when empty
+    std::string* responseHeaders = nullptr;  // receives the raw response headers
+    int decoding = kDecodingNone;
+};
+
 // Requests `address` ("http://" is put in front when it has no scheme) and
-// returns the response body, converted as `decoding` says.
-//
-//   verb              1 sends a POST, anything else a GET
-//   proxy             "host:port" of an HTTP proxy; empty for a direct connection
-//   headerText        extra request header lines, each ended by "\r\n"
-//   body, cookies     request body and cookie text, sent with a POST that has a body
-//   timeLimitSeconds  how long to wait; 60 seconds when left out
-//   responseHeaders   receives the raw response headers (untouched after a timeout)
+// returns the response body, converted as `options.decoding` says.
 //
 // Runs on the window's thread: while it waits it dispatches the window's
 // events, and their handlers may call it again. When the limit passes, or
-// the program is asked to end, it returns kTimeoutText at once and lets the
-// worker finish alone. A failed exchange gives an empty result, and the
-// response headers then receive the cookie text. An address that is empty
-// or only spaces gives an empty result without any request.
-std::string WebRequest(std::string_view address, int verb = 0, std::string_view proxy = {},
-                       std::string_view headerText = {}, std::string_view body = {},
-                       std::string_view cookies = {},
-                       std::optional<int> timeLimitSeconds = std::nullopt,
-                       std::string* responseHeaders = nullptr, int decoding = 0);
+// the program is asked to end, it returns kTimeoutText at once, leaves the
+// response headers untouched and lets the worker finish alone. A failed
+// exchange gives an empty result, and the response headers then receive the
+// cookie text. An address that is empty or only spaces gives an empty
+// result without any request.
+std::string WebRequest(std::string_view address, const RequestOptions& options = {});
 
 }  // namespace quorvel

@@ -18,7 +18,13 @@ WaitOutcome WaitWhileDispatching(HANDLE object, std::int64_t limitMs) {
         const DWORD timeout = left >= static_cast<std::int64_t>(INFINITE)
                                   ? INFINITE - 1
                                   : static_cast<DWORD>(left);
-        DWORD result = MsgWaitForMultipleObjects(1, &object, FALSE, timeout, QS_ALLEVENTS);
+        // MWMO_INPUTAVAILABLE: wake for any event in the queue, also one
+        // that a look at the queue (QuitPending's) has already seen. Without
+        // it the wait wakes only for events new since that look, and a timer
+        // tick seen so stays undispatched until the object or the limit
+        // ends the wait (measured under Wine: seconds without an event).
+        DWORD result = MsgWaitForMultipleObjectsEx(1, &object, timeout, QS_ALLINPUT,
+                                                   MWMO_INPUTAVAILABLE);
         if (static_cast<std::int64_t>(GetTickCount64() - start) >= limitMs) {
             result = WAIT_TIMEOUT;
         }

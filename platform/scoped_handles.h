@@ -13,8 +13,9 @@
 //   ScopedPaint          BeginPaint / EndPaint
 //   ScopedPidl           shell item lists from the shell's allocator
 //   ScopedRegistryKey    registry keys
-//   ScopedDrop           files dropped on a window (WM_DROPFILES), until DragFinish
+//   ScopedMenu           menus made with CreateMenu / CreatePopupMenu
 //   ScopedFindHandle     directory searches from FindFirstFile(Ex)
+//   ScopedDrop           files dropped on a window (WM_DROPFILES), until DragFinish
 //   GdiplusSession       one GDI+ start-up
 //   GdipImage            GDI+ images and bitmaps
 //   BitmapBitsLock       GdipBitmapLockBits / GdipBitmapUnlockBits
@@ -131,6 +132,14 @@ struct RegistryKeyTraits {
 };
 using ScopedRegistryKey = ScopedOwner<HKEY, RegistryKeyTraits>;
 
+struct FindHandleTraits {
+    // FindFirstFile fails with INVALID_HANDLE_VALUE.
+    static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+    static bool Close(HANDLE h) { return FindClose(h) != 0; }
+};
+using ScopedFindHandle = ScopedOwner<HANDLE, FindHandleTraits>;
+
 struct DropTraits {
     static HDROP Invalid() { return nullptr; }
     static bool IsValid(HDROP h) { return h != nullptr; }
@@ -140,13 +149,13 @@ struct DropTraits {
     }
 };
 using ScopedDrop = ScopedOwner<HDROP, DropTraits>;
-struct FindHandleTraits {
-    // FindFirstFile fails with INVALID_HANDLE_VALUE.
-    static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
-    static bool IsValid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static bool Close(HANDLE h) { return FindClose(h) != 0; }
+
+struct MenuTraits {
+    static HMENU Invalid() { return nullptr; }
+    static bool IsValid(HMENU h) { return h != nullptr; }
+    static bool Close(HMENU h) { return DestroyMenu(h) != 0; }
 };
-using ScopedFindHandle = ScopedOwner<HANDLE, FindHandleTraits>;
+using ScopedMenu = ScopedOwner<HMENU, MenuTraits>;
 
 // Holds a lock on a global memory block; the address is null when the
 // block could not be locked (an empty block, for one).
@@ -255,13 +264,17 @@ private:
     Gdiplus::GpImage* image_ = nullptr;
 };
 
-// Holds GdipBitmapLockBits of a whole bitmap until destroyed.
+// Holds GdipBitmapLockBits of a bitmap (all of it, or a rectangle) until
+// destroyed.
 class BitmapBitsLock {
 public:
     BitmapBitsLock(Gdiplus::GpBitmap* bitmap, UINT width, UINT height,
                    Gdiplus::PixelFormat format)
+        : BitmapBitsLock(bitmap, Gdiplus::GpRect(0, 0, static_cast<INT>(width), static_cast<INT>(height)),
+                         format) {}
+    // Only the rectangle `rect` of the bitmap.
+    BitmapBitsLock(Gdiplus::GpBitmap* bitmap, Gdiplus::GpRect rect, Gdiplus::PixelFormat format)
         : bitmap_(bitmap) {
-        Gdiplus::GpRect rect(0, 0, static_cast<INT>(width), static_cast<INT>(height));
         locked_ = Gdiplus::DllExports::GdipBitmapLockBits(bitmap, &rect, Gdiplus::ImageLockModeRead,
                                                           format, &data_) == Gdiplus::Ok;
     }

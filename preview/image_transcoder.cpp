@@ -7,8 +7,10 @@
 #include <objidl.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/scoped_handles.h"
@@ -17,6 +19,7 @@
 #include "platform/file_io.h"
 #include "preview/color_quantizer.h"
 #include "preview/image_probe.h"
+#include "preview/shrink_pixels.h"
 
 namespace quorvel {
 namespace {
@@ -24,65 +27,154 @@ namespace {
 namespace gp = Gdiplus;
 namespace flat = Gdiplus::DllExports;
 
-// Class identifiers of GDI+'s built-in encoders, by format code.
-const char* EncoderClassId(int format) {
+// Class identifiers of GDI+'s built-in encoders, by format code; null for
+// a code without an encoder.
+const wchar_t* EncoderClassId(int format) {
     switch (format) {
-        case kImageFormatBmp: return "{557CF400-1A04-11D3-9A73-0000F81EF32E}";
-        case kImageFormatJpeg: return "{557CF401-1A04-11D3-9A73-0000F81EF32E}";
-        case kImageFormatGif: return "{557CF402-1A04-11D3-9A73-0000F81EF32E}";
-        case kImageFormatTiff: return "{557CF405-1A04-11D3-9A73-0000F81EF32E}";
-        case kImageFormatPng: return "{557CF406-1A04-11D3-9A73-0000F81EF32E}";
-        default: return "";
+        case kImageFormatBmp: return L"{557CF400-1A04-11D3-9A73-0000F81EF32E}";
+        case kImageFormatJpeg: return L"{557CF401-1A04-11D3-9A73-0000F81EF32E}";
+        case kImageFormatGif: return L"{557CF402-1A04-11D3-9A73-0000F81EF32E}";
+        case kImageFormatTiff: return L"{557CF405-1A04-11D3-9A73-0000F81EF32E}";
+        case kImageFormatPng: return L"{557CF406-1A04-11D3-9A73-0000F81EF32E}";
+        default: return nullptr;
     }
 }
 
-// UTF-16 bytes (from GbkToUtf16) as a wide string for the W functions.
-std::wstring WideFromUtf16Bytes(const std::string& bytes) {
-    std::wstring wide(bytes.size() / 2, L'\0');
-    if (!wide.empty()) std::memcpy(&wide[0], bytes.data(), wide.size() * sizeof(wchar_t));
-    return wide;
+// The encoder of `format`; false for a code without one.
+bool FindEncoder(int format, CLSID* encoder) {
+    const wchar_t* classId = EncoderClassId(format);
+    return classId != nullptr && SUCCEEDED(CLSIDFromString(classId, encoder));
+}
+
+// A decoded picture and the stream it was decoded from, which GDI+ reads
+// for as long as the picture lives (the picture goes first).
+struct DecodedPicture {
+    ComPtr<IStream> source;
+    GdipImage image;
+    UINT width = 0;
+    UINT height = 0;
+};
+
+// A memory stream over a copy of `bytes`; null when memory ran out.
+ComPtr<IStream> StreamOverCopy(std::string_view bytes) {
+    ComPtr<IStream> stream;
+    ScopedGlobal block(GlobalAlloc(GMEM_FIXED, bytes.size()));
+    if (!block) return nullptr;  // nothing copied anywhere
+    {
+        GlobalLockScope lock(block.get());
+        if (lock.address() == nullptr) return nullptr;
+        std::memcpy(lock.address(), bytes.data(), bytes.size());
+    }
+    if (FAILED(CreateStreamOnHGlobal(block.get(), TRUE, stream.ReleaseAndGetAddressOf()))) return nullptr;
+    block.release();  // the stream frees it now
+    return stream;
+}
+
+// Decodes `image` with GDI+ (which must be running). False when GDI+ makes
+// no picture of it, or one without pixels or beyond the size limit.
+bool DecodeImage(std::string_view image, DecodedPicture* decoded) {
+    decoded->source = StreamOverCopy(image);
+    if (!decoded->source) return false;
+    if (flat::GdipCreateBitmapFromStream(decoded->source.Get(), decoded->image.putBitmap()) != gp::Ok ||
+        !decoded->image) {
+        return false;
+    }
+    return flat::GdipGetImageWidth(decoded->image.get(), &decoded->width) == gp::Ok &&
+           flat::GdipGetImageHeight(decoded->image.get(), &decoded->height) == gp::Ok &&
+           decoded->width > 0 && decoded->height > 0 && decoded->width <= kMaxImageSide &&
+           decoded->height <= kMaxImageSide;
+}
+
+// The bytes that `encoder` makes of `image`; empty when it makes none.
+std::string EncodeImage(gp::GpImage* image, const CLSID& encoder) {
+    ComPtr<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf()))) return {};
+    if (flat::GdipSaveImageToStream(image, stream.Get(), &encoder, nullptr) != gp::Ok) return {};
+    HGLOBAL block = nullptr;
+    if (FAILED(GetHGlobalFromStream(stream.Get(), &block))) return {};
+    GlobalLockScope lock(block);
+    if (lock.address() == nullptr) return {};  // nothing was encoded
+    // The block may be larger than what the stream holds; the stream's own
+    // size is the length of the picture.
+    std::size_t size = GlobalSize(block);
+    STATSTG stat{};
+    if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart < size) {
+        size = static_cast<std::size_t>(stat.cbSize.QuadPart);
+    }
+    return std::string(static_cast<const char*>(lock.address()), size);
 }
 
 // Creates or truncates the file named by the code page 936 text `name` and
 // writes `bytes` into it. Failures are not reported.
-void WriteWholeFile(std::string_view name, const std::string& bytes) {
-    const std::wstring wideName = WideFromUtf16Bytes(GbkToUtf16(name));
+void WriteTargetFile(std::string_view name, std::string_view bytes) {
+    const std::wstring wideName = ToWide(kCodePageGbk, AsText(name));
     if (wideName.empty()) return;
     ScopedHandle file(CreateFileW(wideName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return;
     WriteAllToFile(file.get(), bytes);
 }
 
-// Builds, from `source`, the 8-bit palette bitmap that the GIF encoder is
-// given. The GIF encoder's own handling of 24- and 32-bit bitmaps is not
-// used: Windows' encoder maps them onto a fixed halftone palette, which
-// bands and blotches photographs, and Wine's (as of Wine 8) returns Ok but
-// writes a 24-byte GIF with no picture in it. Our quantiser chooses the
-// palette from the picture, dithers, and gives transparent pixels (alpha
-// below 128) a transparent palette entry. `pixels` receives the index rows
-// that the bitmap uses, and must outlive it.
-bool MakePaletteBitmap(gp::GpBitmap* source, UINT width, UINT height,
-                       std::vector<BYTE>* pixels, GdipImage* indexed) {
-    QuantizedImage quantized;
-    {
-        BitmapBitsLock bits(source, width, height, PixelFormat32bppARGB);
-        if (!bits.locked() || bits.data().Scan0 == nullptr) return false;
-        quantized = QuantizeImage(static_cast<const std::uint8_t*>(bits.data().Scan0),
-                                  static_cast<int>(width), static_cast<int>(height),
-                                  bits.data().Stride);
+// `source` shrunk to `newWidth` x `newHeight` (ShrinkPixels), as B, G, R, A
+// bytes without padding. Read one strip of rows per new row, so that GDI+
+// converts no more than a strip at a time to 32-bit pixels (a whole 8192 x
+// 8192 picture would take another 256 MiB). Empty when it cannot be read.
+std::vector<std::uint8_t> ShrinkBitmap(gp::GpBitmap* source, UINT width, UINT height, int newWidth,
+                                       int newHeight) {
+    std::vector<std::uint8_t> shrunk;
+    shrunk.reserve(static_cast<std::size_t>(newWidth) * newHeight * 4);
+    for (int row = 0; row < newHeight; ++row) {
+        const auto top = static_cast<INT>(static_cast<std::uint64_t>(row) * height / newHeight);
+        const auto bottom = static_cast<INT>(static_cast<std::uint64_t>(row + 1) * height / newHeight);
+        BitmapBitsLock strip(source, gp::GpRect(0, top, static_cast<INT>(width), bottom - top),
+                             PixelFormat32bppARGB);
+        if (!strip.locked() || strip.data().Scan0 == nullptr) return {};
+        const std::vector<std::uint8_t> line =
+            ShrinkPixels(static_cast<const std::uint8_t*>(strip.data().Scan0), static_cast<int>(width),
+                         bottom - top, strip.data().Stride, newWidth, 1);
+        if (line.empty()) return {};
+        shrunk.insert(shrunk.end(), line.begin(), line.end());
     }
-    if (quantized.palette.empty()) return false;
+    return shrunk;
+}
 
-    const std::size_t stride = (static_cast<std::size_t>(width) + 3) & ~static_cast<std::size_t>(3);
-    pixels->assign(stride * height, 0);
-    for (UINT y = 0; y < height; ++y) {
-        std::memcpy(pixels->data() + stride * y, quantized.indices.data() + static_cast<std::size_t>(width) * y,
-                    width);
+// The pixels of `source` quantised to a palette of their own, for the GIF
+// encoder, after shrinking to at most `maxWidth` x `maxHeight` (each side on
+// its own) when the picture is larger. The GIF encoder's own handling of 24-
+// and 32-bit bitmaps is not used: Windows' encoder maps them onto a fixed
+// halftone palette, which bands and blotches photographs, and Wine's (as of
+// Wine 8) returns Ok but writes a 24-byte GIF with no picture in it. Our
+// quantiser chooses the palette from the picture, dithers, and gives
+// transparent pixels (alpha below 128) a transparent palette entry. An empty
+// palette when the pixels cannot be read.
+QuantizedImage QuantisePixels(gp::GpBitmap* source, UINT width, UINT height, UINT maxWidth,
+                              UINT maxHeight) {
+    if (width <= maxWidth && height <= maxHeight) {
+        BitmapBitsLock bits(source, width, height, PixelFormat32bppARGB);
+        if (!bits.locked() || bits.data().Scan0 == nullptr) return {};
+        return QuantizeImage(static_cast<const std::uint8_t*>(bits.data().Scan0), static_cast<int>(width),
+                             static_cast<int>(height), bits.data().Stride);
     }
-    if (flat::GdipCreateBitmapFromScan0(static_cast<INT>(width), static_cast<INT>(height),
-                                        static_cast<INT>(stride), PixelFormat8bppIndexed,
-                                        pixels->data(), indexed->putBitmap()) != gp::Ok ||
+    const int newWidth = static_cast<int>(std::min(width, maxWidth));
+    const int newHeight = static_cast<int>(std::min(height, maxHeight));
+    const std::vector<std::uint8_t> shrunk = ShrinkBitmap(source, width, height, newWidth, newHeight);
+    if (shrunk.empty()) return {};
+    return QuantizeImage(shrunk.data(), newWidth, newHeight, static_cast<std::ptrdiff_t>(newWidth) * 4);
+}
+
+// The 8-bit palette bitmap of `quantized`. `pixels` receives the index rows
+// that the bitmap uses, and must outlive it.
+bool MakePaletteBitmap(const QuantizedImage& quantized, std::vector<BYTE>* pixels, GdipImage* indexed) {
+    if (quantized.palette.empty()) return false;
+    const auto width = static_cast<std::size_t>(quantized.width);
+    const auto height = static_cast<std::size_t>(quantized.height);
+    const std::size_t stride = (width + 3) & ~static_cast<std::size_t>(3);
+    pixels->assign(stride * height, 0);
+    for (std::size_t y = 0; y < height; ++y) {
+        std::memcpy(pixels->data() + stride * y, quantized.indices.data() + width * y, width);
+    }
+    if (flat::GdipCreateBitmapFromScan0(quantized.width, quantized.height, static_cast<INT>(stride),
+                                        PixelFormat8bppIndexed, pixels->data(), indexed->putBitmap()) != gp::Ok ||
         !*indexed) {
         return false;
     }
@@ -95,6 +187,39 @@ bool MakePaletteBitmap(gp::GpBitmap* source, UINT width, UINT height,
         palette->Entries[i] = quantized.palette[i];
     }
     return flat::GdipSetImagePalette(indexed->get(), palette) == gp::Ok;
+}
+
+// `decoded` as a GIF of at most `maxWidth` x `maxHeight`, quantised by our
+// own quantiser first (see QuantisePixels). Empty when nothing was encoded.
+std::string EncodeQuantisedGif(const DecodedPicture& decoded, const CLSID& encoder, UINT maxWidth,
+                               UINT maxHeight) {
+    const QuantizedImage quantized =
+        QuantisePixels(decoded.image.bitmap(), decoded.width, decoded.height, maxWidth, maxHeight);
+    std::vector<BYTE> indexedPixels;  // outlives the bitmap made over it
+    GdipImage indexed;
+    if (!MakePaletteBitmap(quantized, &indexedPixels, &indexed)) return {};
+    return EncodeImage(indexed.get(), encoder);
+}
+
+// Checks `image`, decodes it and encodes it with the encoder of `format`
+// (GIF: at most `maxWidth` x `maxHeight`, see EncodeQuantisedGif). Empty
+// when nothing was encoded.
+std::string Reencode(std::string_view image, int format, UINT maxWidth, UINT maxHeight) {
+    // Pictures are looked at before GDI+ sees them: only known raster kinds
+    // within the size limit are decoded. Wine's GDI+ decodes every pixel as
+    // soon as the bitmap is made, so a forged header of, say, 60000 x 60000
+    // would otherwise cost gigabytes before any check could run. Refused
+    // outright are also metafiles, which GDI+ would render.
+    if (!IsAcceptableImage(image)) return {};
+    CLSID encoder{};
+    if (!FindEncoder(format, &encoder)) return {};
+
+    GdiplusSession gdiplus;  // outlives the pictures below
+    if (!gdiplus.ok()) return {};
+    DecodedPicture decoded;
+    if (!DecodeImage(image, &decoded)) return {};
+    return format == kImageFormatGif ? EncodeQuantisedGif(decoded, encoder, maxWidth, maxHeight)
+                                     : EncodeImage(decoded.image.get(), encoder);
 }
 
 }  // namespace
@@ -133,79 +258,17 @@ bool IsBlankFileName(std::string_view text) {
 
 bool TranscodeImage(std::string_view image, int format, std::string_view targetFile,
                     std::string* output) {
-    // Pictures are looked at before GDI+ sees them: only known raster kinds
-    // of at most 8192 x 8192 pixels are decoded. Wine's GDI+ decodes every
-    // pixel as soon as the bitmap is made, so a forged header of, say,
-    // 60000 x 60000 would otherwise cost gigabytes before any check could
-    // run. Refused outright are also metafiles, which GDI+ would render.
-    if (!IsAcceptableImage(image)) return false;
-
-    const std::string classIdText = GbkToUtf16(EncoderClassId(format));
-    if (classIdText.empty()) return false;  // no encoder for this code
-    CLSID encoder{};
-    if (FAILED(CLSIDFromString(WideFromUtf16Bytes(classIdText).c_str(), &encoder))) return false;
-
-    // Declared in the reverse order of their release: the images, GDI+,
-    // then the input and output streams.
-    Microsoft::WRL::ComPtr<IStream> outputStream;
-    Microsoft::WRL::ComPtr<IStream> inputStream;
-    GdiplusSession gdiplus;
-    if (!gdiplus.ok()) return false;
-
-    {
-        ScopedGlobal inputBlock(GlobalAlloc(GMEM_FIXED, image.size()));
-        if (!inputBlock) return false;  // nothing copied anywhere
-        {
-            GlobalLockScope inputLock(inputBlock.get());
-            if (inputLock.address() == nullptr) return false;
-            std::memcpy(inputLock.address(), image.data(), image.size());
-        }
-        if (FAILED(CreateStreamOnHGlobal(inputBlock.get(), TRUE, inputStream.ReleaseAndGetAddressOf()))) return false;
-        inputBlock.release();  // the stream frees it now
-    }
-
-    std::vector<BYTE> indexedPixels;  // outlives the bitmap made over it
-    GdipImage decoded;
-    GdipImage indexed;
-
-    if (flat::GdipCreateBitmapFromStream(inputStream.Get(), decoded.putBitmap()) != gp::Ok ||
-        !decoded) {
-        return false;
-    }
-    UINT width = 0, height = 0;
-    if (flat::GdipGetImageWidth(decoded.get(), &width) != gp::Ok ||
-        flat::GdipGetImageHeight(decoded.get(), &height) != gp::Ok || width == 0 || height == 0 ||
-        width > kMaxImageSide || height > kMaxImageSide) {
-        return false;
-    }
-    gp::GpImage* toSave = decoded.get();
-    if (format == kImageFormatGif) {
-        if (!MakePaletteBitmap(decoded.bitmap(), width, height, &indexedPixels, &indexed)) return false;
-        toSave = indexed.get();
-    }
-
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, outputStream.ReleaseAndGetAddressOf()))) return false;
-    if (flat::GdipSaveImageToStream(toSave, outputStream.Get(), &encoder, nullptr) != gp::Ok) {
-        return false;
-    }
-    HGLOBAL outputBlock = nullptr;
-    if (FAILED(GetHGlobalFromStream(outputStream.Get(), &outputBlock))) return false;
-    GlobalLockScope outputLock(outputBlock);
-    const void* encoded = outputLock.address();
-    if (encoded == nullptr) return false;  // nothing was encoded
-    // The block may be larger than what the stream holds; the stream's own
-    // size is the length of the picture.
-    std::size_t size = GlobalSize(outputBlock);
-    STATSTG stat{};
-    if (SUCCEEDED(outputStream.Get()->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart < size) {
-        size = static_cast<std::size_t>(stat.cbSize.QuadPart);
-    }
-    if (size == 0) return false;
-    std::string bytes(static_cast<const char*>(encoded), size);
-
-    if (!IsBlankFileName(targetFile)) WriteWholeFile(targetFile, bytes);
+    constexpr UINT kAnySize = std::numeric_limits<UINT>::max();
+    std::string bytes = Reencode(image, format, kAnySize, kAnySize);
+    if (bytes.empty()) return false;
+    if (!IsBlankFileName(targetFile)) WriteTargetFile(targetFile, bytes);
     if (output) output->swap(bytes);
     return true;
+}
+
+std::string TranscodePreviewGif(std::string_view image, int maxWidth, int maxHeight) {
+    if (maxWidth < 1 || maxHeight < 1) return {};
+    return Reencode(image, kImageFormatGif, static_cast<UINT>(maxWidth), static_cast<UINT>(maxHeight));
 }
 
 }  // namespace quorvel

@@ -30,6 +30,14 @@ enum ImageFormat : int {
 bool TranscodeImage(std::string_view image, int format, std::string_view targetFile = {},
                     std::string* output = nullptr);
 
+// The GIF of `image` for a preview box that stretches whatever it shows:
+// as TranscodeImage(image, kImageFormatGif) gives it, except that a picture
+// wider than `maxWidth` or higher than `maxHeight` is first shrunk to at
+// most that size (each side on its own, by area averaging). So a huge
+// picture costs the GIF encoder and the box no more than a small one. Empty
+// when nothing was encoded.
+std::string TranscodePreviewGif(std::string_view image, int maxWidth, int maxHeight);
+
 // The UTF-16 little-endian bytes of a code page 936 text (which ends at its
 // first zero byte), with the terminating zero unit unless `dropTerminator`.
 // An empty text gives an empty result.

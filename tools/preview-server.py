@@ -5,7 +5,10 @@
 
 A GET of BASE-PATH + NAME answers with the file NAME from ROOT. With
 --never-answer the server accepts connections and never replies (for the
-time-limit tests). Every request is logged to stdout as one line.
+time-limit tests); with --headers-only it sends the response headers of a
+large picture and then nothing. --delay NAME=SECONDS holds the answer for
+NAME that long (repeatable; for a slow host). Every request is logged to
+stdout as one line.
 """
 
 import argparse
@@ -25,11 +28,15 @@ def main():
     parser.add_argument("--root", default="preview/pictures")
     parser.add_argument("--base-path", default="/")
     parser.add_argument("--never-answer", action="store_true")
+    parser.add_argument("--headers-only", action="store_true")
+    parser.add_argument("--delay", action="append", default=[], metavar="NAME=SECONDS",
+                        help="answer NAME only after SECONDS")
     parser.add_argument("--lifetime", type=float, default=3600.0,
                         help="seconds after which the server stops by itself")
     args = parser.parse_args()
     root = Path(args.root).resolve()
     base = "/" + args.base_path.strip("/") + "/" if args.base_path.strip("/") else "/"
+    delays = {name: float(seconds) for name, _, seconds in (d.partition("=") for d in args.delay)}
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -39,7 +46,16 @@ def main():
             if args.never_answer:
                 time.sleep(args.lifetime)
                 return
+            if args.headers_only:
+                self.send_response(200)
+                self.send_header("Content-Type", "image/jpeg")
+                self.send_header("Content-Length", "1000000")
+                self.end_headers()
+                self.wfile.flush()
+                time.sleep(args.lifetime)
+                return
             name = self.path.split("?", 1)[0]
+            time.sleep(delays.get(name[len(base):] if name.startswith(base) else name, 0))
             data = None
             if name.startswith(base):
                 candidate = (root / name[len(base):]).resolve()

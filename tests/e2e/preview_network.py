@@ -27,9 +27,10 @@ def available():
 class PreviewNetwork:
     """`with PreviewNetwork(...) as net:` makes the namespace; net.serve()
     starts a server in it, net.prefix is the command prefix that runs a
-    program inside it."""
+    program inside it. With resolve_host=False the preview host's name does
+    not resolve there (an offline machine)."""
 
-    def __init__(self, source_dir, build_dir, wine_state):
+    def __init__(self, source_dir, build_dir, wine_state, resolve_host=True):
         self.source_dir = Path(source_dir)
         self.wine_session = [str(self.source_dir / "tools" / "wine-session"), "restart", str(wine_state)]
         base = preview_base(build_dir)
@@ -38,13 +39,15 @@ class PreviewNetwork:
         self.base_path = match.group(3) or "/"
         self.name = f"quorvel-e2e-{os.getpid()}"
         self.prefix = ["ip", "netns", "exec", self.name]
+        self.resolve_host = resolve_host
         self.server = None
         self.log = Path(build_dir, f"{self.name}-server.log")
 
     def __enter__(self):
         etc = Path("/etc/netns", self.name)
         etc.mkdir(parents=True, exist_ok=True)
-        (etc / "hosts").write_text(f"127.0.0.1 localhost\n127.0.0.1 {self.host}\n")
+        host_line = f"127.0.0.1 {self.host}\n" if self.resolve_host else ""
+        (etc / "hosts").write_text("127.0.0.1 localhost\n" + host_line)
         subprocess.run(["ip", "netns", "add", self.name], check=True)
         subprocess.run(self.prefix + ["ip", "link", "set", "lo", "up"], check=True)
         # Wine opens sockets in its wineserver: run that inside the namespace too.
@@ -53,7 +56,7 @@ class PreviewNetwork:
         return self
 
     def serve(self, *extra, root=None):
-        """Serves the pictures in `root` (default: the repository's previews)."""
+        """Serves the pictures in `root` (the repository's by default)."""
         self.stop_serving()
         self.server = subprocess.Popen(
             self.prefix + [sys.executable, str(self.source_dir / "tools" / "preview-server.py"),

@@ -1,8 +1,9 @@
 """The real program shows each theme's preview, downloaded from the preview
 host: a loopback server serving the repository's pictures inside a private
-network namespace. Without a server the box stays empty and the window
-still opens; with a server that never answers, the window opens at once
-and closing it ends the program."""
+network namespace. Without a server, or with one that never answers, the
+window opens at once and the box shows theme 1's carried picture (a failed
+download leaves it); closing the window while a download waits ends the
+program."""
 
 import subprocess
 import sys
@@ -11,10 +12,8 @@ from pathlib import Path
 
 from desktop import Desktop, MapWatcher, parse_args, wait_exit
 from preview_network import SKIP, PreviewNetwork, available
+from preview_pictures import BOX, PICTURES, RADIO_CENTRES, distance
 
-BOX = (120, 32, 288, 208)                  # "图片框1" in client coordinates
-RADIO_CENTRES = [(34, y + 12) for y in (24, 64, 104, 136, 168, 200, 232)]
-PICTURES = ["jddtb2.jpg", "zdjjui.png", "hkui52.jpg", "mnui.png", "zs2ui.jpg", "zqui.jpg", "zqui.jpg"]
 WINDOW_FIRST_LIMIT = 1.0                   # seconds from launch to the window on screen
 BARE_WINDOW_FLOOR = 0.2                    # a bare Win32 window's launch on an idle machine
 
@@ -28,10 +27,6 @@ def picture_mean(path):
     out = subprocess.run(["convert", str(path), "-resize", "1x1!", "-depth", "8", "rgb:-"],
                          stdout=subprocess.PIPE, check=True).stdout
     return tuple(out[:3])
-
-
-def distance(a, b):
-    return sum((x - y) ** 2 for x, y in zip(a, b)) ** 0.5
 
 
 def is_empty(pixels):
@@ -105,7 +100,7 @@ def main():
             desktop.key(window, "Escape")
         check(wait_exit(program, 15) == 0, "exit code 0")
 
-        # 2. No server: the box is empty and the window still opens.
+        # 2. No server: the window still opens, with theme 1's carried picture.
         network.stop_serving()
         started = time.monotonic()
         program = desktop.start_program(prefix_command=network.prefix)
@@ -113,7 +108,8 @@ def main():
         check(window is not None, "the window opens with no server")
         if window:
             print(f"opened {time.monotonic() - started:.1f} s after launch without a server")
-            check(is_empty(box_pixels(window, "preview-no-server")), "empty box without a server")
+            check(shows_theme(box_pixels(window, "preview-no-server"), 1),
+                  "theme 1's carried picture without a server")
             desktop.key(window, "Escape")
         check(wait_exit(program, 15) == 0, "exit code 0 without a server")
 
@@ -151,6 +147,9 @@ def main():
         check(launches and min(launches) <= allowed,
               f"the window appears within {WINDOW_FIRST_LIMIT:.0f} s with a silent host")
         if window:
+            time.sleep(1.0)
+            check(shows_theme(box_pixels(window, "preview-never-answered"), 1),
+                  "theme 1's carried picture while the download waits")
             # Closing the window while a download waits ends the program at
             # once, not when the download's limit runs out.
             time.sleep(0.5)

@@ -71,11 +71,11 @@ void FuzzRecord(const std::string& bytes) {
     Check(!plan.secure || plan.flags == kFlagSecure);
     // The caller's header text goes out first and whole, unless it holds
     // the no-Referer marker that is cut out of it.
-    const std::string_view given = AsText(record.Slot(4));
+    const std::string_view given = AsText(record[RecordSlot::HeaderText]);
     if (!ContainsText(given, kNoRefererMarker, Case::Ignore)) {
         Check(plan.headers.compare(0, given.size(), given) == 0);
     }
-    for (const CookieToStore& cookie : CookiesToStore(record.Slot(6), plan.host)) {
+    for (const CookieToStore& cookie : CookiesToStore(record[RecordSlot::ResponseHeaders], plan.host)) {
         Check(cookie.url.rfind("http://", 0) == 0);
         Check(cookie.name.find('=') == std::string::npos);
     }

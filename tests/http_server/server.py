@@ -14,6 +14,9 @@ Routes (query parameters in brackets):
   /bytes [n]            200, n bytes of a fixed pattern (byte i is i % 251)
   /slow [ms]            waits ms milliseconds, then 200 "slow"
   /never                reads the request and never answers
+  /headers-then-silence [n]
+                        the response headers (Content-Length n), then
+                        nothing until the client closes
   /drip [n, ms]         Content-Length n, then one byte every ms milliseconds
   /close-mid [n, sent]  Content-Length n, sends `sent` pattern bytes, closes
   /stream [n]           n pattern bytes without Content-Length, then closes
@@ -136,6 +139,9 @@ class Handler(socketserver.BaseRequestHandler):
             if self.wait_unless_closed(number("ms", 1000) / 1000.0):
                 self.send(200, [("Content-Type", "text/plain")], b"slow")
         elif route == "/never":
+            self.wait_unless_closed(self.server.lifetime)
+        elif route == "/headers-then-silence":
+            self.send_head(200, [("Content-Length", str(number("n", 1000)))])
             self.wait_unless_closed(self.server.lifetime)
         elif route == "/drip":
             n, ms = number("n", 10), number("ms", 100)

@@ -17,12 +17,12 @@ RequestRecord Request(std::string address, std::string verb = "GET", std::string
                       std::string body = {}, std::string cookies = {},
                       std::string redirect = std::string(kFollowRedirects)) {
     RequestRecord record;
-    record.Slot(1) = std::move(address);
-    record.Slot(2) = std::move(verb);
-    record.Slot(4) = std::move(headers);
-    record.Slot(5) = std::move(body);
-    record.Slot(6) = std::move(cookies);
-    record.Slot(7) = std::move(redirect);
+    record[RecordSlot::Address] = std::move(address);
+    record[RecordSlot::Verb] = std::move(verb);
+    record[RecordSlot::HeaderText] = std::move(headers);
+    record[RecordSlot::RequestBody] = std::move(body);
+    record[RecordSlot::Cookies] = std::move(cookies);
+    record[RecordSlot::RedirectFlag] = std::move(redirect);
     return record;
 }
 
@@ -159,7 +159,7 @@ TEST(NetRequestComposition, UserAgentAndProxy) {
     EXPECT_EQ(plan.headers.rfind("User-Agent: Probe/1\r\n", 0), 0u);  // the line stays
 
     RequestRecord viaProxy = Request("http://h/");
-    viaProxy.Slot(3) = "10.0.0.1:3128";
+    viaProxy[RecordSlot::Proxy] = "10.0.0.1:3128";
     const RequestPlan proxied = PlanRequest(viaProxy);
     EXPECT_TRUE(proxied.useProxy);
     EXPECT_EQ(proxied.proxyList, "http=10.0.0.1:3128");

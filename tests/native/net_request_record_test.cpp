@@ -14,10 +14,10 @@ using namespace std::string_literals;
 
 TEST(NetRequestRecord, LayoutIsSevenCountedSlots) {
     RequestRecord record;
-    record.Slot(1) = "http://h/";
-    record.Slot(2) = "GET";
-    record.Slot(5) = "\0\x01"s;
-    record.Slot(7) = std::string(kFollowRedirects);
+    record[RecordSlot::Address] = "http://h/";
+    record[RecordSlot::Verb] = "GET";
+    record[RecordSlot::RequestBody] = "\0\x01"s;
+    record[RecordSlot::RedirectFlag] = std::string(kFollowRedirects);
     const std::string expected =
         "\x09\0\0\0http://h/"s
         "\x03\0\0\0GET"s
@@ -37,7 +37,7 @@ TEST(NetRequestRecord, LayoutIsSevenCountedSlots) {
 
 TEST(NetRequestRecord, CountsAreLittleEndian) {
     RequestRecord record;
-    record.Slot(1) = std::string(0x010203, 'x');
+    record[RecordSlot::Address] = std::string(0x010203, 'x');
     const std::string bytes = EncodeRecord(record);
     EXPECT_EQ(bytes.substr(0, 4), "\x03\x02\x01\x00"s);
     EXPECT_EQ(DecodeSlotLength(reinterpret_cast<const unsigned char*>("\xFF\xFF\xFF\x7F")),
@@ -46,14 +46,14 @@ TEST(NetRequestRecord, CountsAreLittleEndian) {
 
 TEST(NetRequestRecord, TruncatedOrOversizedInputFails) {
     RequestRecord record;
-    record.Slot(3) = "proxy:8080";
+    record[RecordSlot::Proxy] = "proxy:8080";
     const std::string bytes = EncodeRecord(record);
     RequestRecord decoded;
-    decoded.Slot(1) = "kept";
+    decoded[RecordSlot::Address] = "kept";
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         EXPECT_FALSE(DecodeRecord(bytes.substr(0, length), &decoded)) << length;
     }
-    EXPECT_EQ(decoded.Slot(1), "kept");  // a failed read leaves the target alone
+    EXPECT_EQ(decoded[RecordSlot::Address], "kept");  // a failed read leaves the target alone
     // A count far beyond the bytes present fails without allocating it.
     EXPECT_FALSE(DecodeRecord("\xFF\xFF\xFF\xFF"s + std::string(40, '\0'), &decoded));
 }

@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int result = RUN_ALL_TESTS();
-    quorvel::WebRequest(quorvel::testing::ServerUrl("/shutdown"), 0, {}, {}, {}, {}, 5);
+    quorvel::RequestOptions fiveSeconds;
+    fiveSeconds.timeLimitSeconds = 5;
+    quorvel::WebRequest(quorvel::testing::ServerUrl("/shutdown"), fiveSeconds);
     return result;
 }

@@ -1,5 +1,9 @@
 #include "net_test_support.h"
 
+#include <tlhelp32.h>
+
+#include "platform/scoped_handles.h"
+
 namespace quorvel::testing {
 
 std::string ServerUrl(const std::string& path) {
@@ -17,6 +21,19 @@ std::string Pattern(std::size_t length) {
 bool RunningUnderWine() {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+std::set<DWORD> ThreadIds() {
+    std::set<DWORD> ids;
+    const ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot) return ids;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more;
+         more = Thread32Next(snapshot.get(), &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ids.insert(entry.th32ThreadID);
+    }
+    return ids;
 }
 
 HiddenWindow::HiddenWindow(Handler onMessage) : onMessage_(std::move(onMessage)) {

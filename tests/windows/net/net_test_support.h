@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 namespace quorvel::testing {
@@ -20,6 +21,9 @@ std::string Pattern(std::size_t length);
 
 // True when running under Wine (ntdll exports wine_get_version).
 bool RunningUnderWine();
+
+// Ids of this process's threads, from a Toolhelp snapshot.
+std::set<DWORD> ThreadIds();
 
 // A real top-level window, never shown, whose messages reach `onMessage`
 // when they are dispatched (through the window runtime's ProcessEvents).

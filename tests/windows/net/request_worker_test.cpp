@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "net/request_worker.h"
@@ -15,75 +16,77 @@ namespace {
 
 using testing::ServerUrl;
 
+constexpr std::int64_t kTenSeconds = 10000;
+
 RequestRecord Request(const std::string& address, const std::string& redirect) {
     RequestRecord record;
-    record.Slot(1) = address;
-    record.Slot(2) = "GET";
-    record.Slot(4) = "X-Probe: 1\r\n";
-    record.Slot(5) = std::string("\0body", 5);
-    record.Slot(6) = "cookie text";
-    record.Slot(7) = redirect;
+    record[RecordSlot::Address] = address;
+    record[RecordSlot::Verb] = "GET";
+    record[RecordSlot::HeaderText] = "X-Probe: 1\r\n";
+    record[RecordSlot::RequestBody] = std::string("\0body", 5);
+    record[RecordSlot::Cookies] = "cookie text";
+    record[RecordSlot::RedirectFlag] = redirect;
     return record;
 }
 
 TEST(RequestWorker, AnswersInTheSameStream) {
-    StreamPtr stream = CreateMemoryStream();
+    ComPtr<IStream> stream = CreateMemoryStream();
     ASSERT_TRUE(stream);
     const RequestRecord request = Request(ServerUrl("/redirect?to=/echo/x"), "no");
     ASSERT_TRUE(WriteRecord(stream.Get(), request));
-    ASSERT_TRUE(RunRequestExchange(stream.Get()));
+    RequestJob job(stream, kTenSeconds);
+    ASSERT_TRUE(RunRequestExchange(job));
 
     RequestRecord answer;
     ASSERT_TRUE(ReadRecord(stream.Get(), &answer));
     // Redirects forbidden: the 302 itself is the answer.
-    EXPECT_EQ(answer.Slot(1), "moved");
-    EXPECT_EQ(answer.Slot(6).rfind("HTTP/1.1 302", 0), 0u) << answer.Slot(6);
-    for (int slot : {2, 3, 4, 5, 7}) {
-        EXPECT_EQ(answer.Slot(slot), request.Slot(slot)) << "slot " << slot;
+    EXPECT_EQ(answer[RecordSlot::ResponseBody], "moved");
+    EXPECT_EQ(answer[RecordSlot::ResponseHeaders].rfind("HTTP/1.1 302", 0), 0u)
+        << answer[RecordSlot::ResponseHeaders];
+    for (RecordSlot slot : {RecordSlot::Verb, RecordSlot::Proxy, RecordSlot::HeaderText,
+                            RecordSlot::RequestBody, RecordSlot::RedirectFlag}) {
+        EXPECT_EQ(answer[slot], request[slot]) << "slot " << static_cast<int>(slot);
     }
-    // Nothing of the longer request is left behind the answer.
-    STATSTG stat{};
-    ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
-    EXPECT_EQ(stat.cbSize.QuadPart, EncodeRecord(answer).size());
+    // The stream holds exactly the codec's bytes of the answer: nothing of
+    // the longer request is left behind it.
+    EXPECT_EQ(ReadWholeStream(stream.Get()), EncodeRecord(answer));
 
     // With the flag the redirect is followed.
     ASSERT_TRUE(WriteRecord(stream.Get(), Request(ServerUrl("/redirect?to=/echo/x"),
                                                   std::string(kFollowRedirects))));
-    ASSERT_TRUE(RunRequestExchange(stream.Get()));
+    RequestJob following(stream, kTenSeconds);
+    ASSERT_TRUE(RunRequestExchange(following));
     ASSERT_TRUE(ReadRecord(stream.Get(), &answer));
-    EXPECT_EQ(answer.Slot(1).rfind("GET /echo/x HTTP/1.1\r\n", 0), 0u) << answer.Slot(1);
+    EXPECT_EQ(answer[RecordSlot::ResponseBody].rfind("GET /echo/x HTTP/1.1\r\n", 0), 0u)
+        << answer[RecordSlot::ResponseBody];
 }
 
 TEST(RequestWorker, UnreadableRecordIsLeftAlone) {
-    StreamPtr stream = CreateMemoryStream();
+    ComPtr<IStream> stream = CreateMemoryStream();
     ASSERT_TRUE(stream);
-    const std::string garbage = "\x10\0\0\0short";
-    ULONG written = 0;
-    ASSERT_EQ(stream->Write(garbage.data(), static_cast<ULONG>(garbage.size()), &written), S_OK);
-    EXPECT_FALSE(RunRequestExchange(stream.Get()));
-    STATSTG stat{};
-    ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
-    EXPECT_EQ(stat.cbSize.QuadPart, garbage.size());
+    const std::string garbage("\x10\0\0\0short", 9);
+    ASSERT_TRUE(WriteWholeStream(stream.Get(), garbage));
+    RequestJob job(stream, kTenSeconds);
+    EXPECT_FALSE(RunRequestExchange(job));
+    EXPECT_EQ(ReadWholeStream(stream.Get()), garbage);
 }
 
 TEST(RequestWorker, AbandonedWorkerEndsAloneAndWritesNothing) {
-    StreamPtr stream = CreateMemoryStream();
+    ComPtr<IStream> stream = CreateMemoryStream();
     ASSERT_TRUE(stream);
     const RequestRecord request = Request(ServerUrl("/drip?n=40&ms=25"), "no");
     ASSERT_TRUE(WriteRecord(stream.Get(), request));
     IStream* watched = stream.Get();
     watched->AddRef();  // to look at the stream after both sides let go
 
-    auto* job = new RequestJob(std::move(stream));
-    job->AddRef();
-    HANDLE thread = CreateThread(nullptr, 0, RequestWorker, job, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
+    auto job = std::make_shared<RequestJob>(std::move(stream), kTenSeconds);
+    const ScopedHandle thread = StartRequestWorker(job);
+    ASSERT_TRUE(thread);
     Sleep(200);
-    job->abandoned = true;
-    job->Release();  // the caller lets go while the body is still coming
+    job->Abandon();
+    job.reset();  // the caller lets go while the body is still coming
 
-    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
-    CloseHandle(thread);
+    EXPECT_EQ(WaitForSingleObject(thread.get(), 10000), WAIT_OBJECT_0);
     RequestRecord after;
     ASSERT_TRUE(ReadRecord(watched, &after));
     EXPECT_EQ(after.slots, request.slots);  // the request, untouched

@@ -8,6 +8,9 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,10 +48,35 @@ int IndexOfHeader(const std::vector<std::string>& lines, const std::string& name
     return -1;
 }
 
+RequestOptions Limit(int seconds, std::string* headers = nullptr) {
+    RequestOptions options;
+    options.timeLimitSeconds = seconds;
+    options.responseHeaders = headers;
+    return options;
+}
+
+RequestOptions HeadersInto(std::string* headers) {
+    RequestOptions options;
+    options.responseHeaders = headers;
+    return options;
+}
+
+RequestOptions WithCookies(std::string_view cookies, std::string* headers = nullptr) {
+    RequestOptions options = HeadersInto(headers);
+    options.cookies = cookies;
+    return options;
+}
+
+RequestOptions Decoded(int decoding) {
+    RequestOptions options = Limit(10);
+    options.decoding = decoding;
+    return options;
+}
+
 TEST(WebRequest, ProgramsOwnPreviewRequestIsSentExactly) {
     const std::string address = ServerUrl("/echo/themes/pic.jpg?v=2");
     std::string headers = "old";
-    const std::string echoed = WebRequest(address, 0, {}, {}, {}, {}, std::nullopt, &headers);
+    const std::string echoed = WebRequest(address, HeadersInto(&headers));
 
     ASSERT_EQ(echoed.rfind("GET /echo/themes/pic.jpg?v=2 HTTP/1.1\r\n", 0), 0u) << echoed;
     const auto lines = HeaderLines(echoed);
@@ -89,9 +117,12 @@ TEST(WebRequest, PortAndPathComeFromTheAddress) {
 }
 
 TEST(WebRequest, CallersHeadersAndPostBody) {
-    const std::string echoed =
-        WebRequest(ServerUrl("/echo/post"), 1, {}, "User-Agent: Probe/1\r\nRefererNo\r\n",
-                   "a=1&b=2", "sid=9");
+    RequestOptions post;
+    post.verb = kVerbPost;
+    post.headerText = "User-Agent: Probe/1\r\nRefererNo\r\n";
+    post.body = "a=1&b=2";
+    post.cookies = "sid=9";
+    const std::string echoed = WebRequest(ServerUrl("/echo/post"), post);
     EXPECT_EQ(echoed.rfind("POST /echo/post HTTP/1.1\r\n", 0), 0u) << echoed;
     const auto lines = HeaderLines(echoed);
     EXPECT_EQ(IndexOfHeader(lines, "Referer"), -1) << echoed;
@@ -106,8 +137,8 @@ TEST(WebRequest, CallersHeadersAndPostBody) {
 
 TEST(WebRequest, RedirectsAreFollowed) {
     std::string headers;
-    const std::string echoed = WebRequest(ServerUrl("/redirect?to=/echo/after%3Ffrom=302"), 0,
-                                          {}, {}, {}, {}, 10, &headers);
+    const std::string echoed = WebRequest(ServerUrl("/redirect?to=/echo/after%3Ffrom=302"),
+                                          Limit(10, &headers));
     EXPECT_EQ(echoed.rfind("GET /echo/after?from=302 HTTP/1.1\r\n", 0), 0u) << echoed;
     EXPECT_EQ(headers.rfind("HTTP/1.1 200", 0), 0u) << headers;
 }
@@ -125,7 +156,7 @@ TEST(WebRequest, CookiesFromResponsesAreStoredAndSentLater) {
     // stored here was stored by the worker from the raw headers.
     EXPECT_EQ(WebRequest(ServerUrl("/cookie?name=qv_probe&value=" + value +
                                    "&attributes=path%3D%2F"),
-                         0, {}, {}, {}, "given=1"),
+                         WithCookies("given=1")),
               "cookie set");
     EXPECT_NE(StoredCookie("qv_probe").find("qv_probe=" + value), std::string::npos)
         << StoredCookie("qv_probe");
@@ -135,18 +166,18 @@ TEST(WebRequest, CookiesFromResponsesAreStoredAndSentLater) {
 
 TEST(WebRequest, ErrorPagesBrokenBodiesAndLongHeaders) {
     std::string headers;
-    EXPECT_EQ(WebRequest(ServerUrl("/error?status=404"), 0, {}, {}, {}, {}, 10, &headers),
+    EXPECT_EQ(WebRequest(ServerUrl("/error?status=404"), Limit(10, &headers)),
               "<html><body>error page 404</body></html>");
     EXPECT_EQ(headers.rfind("HTTP/1.1 404", 0), 0u) << headers;
 
     // The connection breaks after 300 of 1000 bytes: what came is kept.
-    EXPECT_EQ(WebRequest(ServerUrl("/close-mid?n=1000&sent=300"), 0, {}, {}, {}, {}, 10),
+    EXPECT_EQ(WebRequest(ServerUrl("/close-mid?n=1000&sent=300"), Limit(10)),
               Pattern(300));
-    EXPECT_EQ(WebRequest(ServerUrl("/drip?n=12&ms=20"), 0, {}, {}, {}, {}, 10), Pattern(12));
-    EXPECT_EQ(WebRequest(ServerUrl("/bytes?n=102400"), 0, {}, {}, {}, {}, 10), Pattern(102400));
+    EXPECT_EQ(WebRequest(ServerUrl("/drip?n=12&ms=20"), Limit(10)), Pattern(12));
+    EXPECT_EQ(WebRequest(ServerUrl("/bytes?n=102400"), Limit(10)), Pattern(102400));
 
     // Response headers of any length come whole.
-    EXPECT_EQ(WebRequest(ServerUrl("/long-headers?n=20000"), 0, {}, {}, {}, {}, 10, &headers),
+    EXPECT_EQ(WebRequest(ServerUrl("/long-headers?n=20000"), Limit(10, &headers)),
               "long headers");
     EXPECT_GT(headers.size(), 20000u);
     EXPECT_NE(headers.find("X-Long-0000: 0000-"), std::string::npos);
@@ -156,41 +187,39 @@ TEST(WebRequest, ErrorPagesBrokenBodiesAndLongHeaders) {
 
 TEST(WebRequest, BodyBeyondTheCapIsDropped) {
     std::string headers = "before";
-    EXPECT_EQ(WebRequest(ServerUrl("/stream?n=" + std::to_string(kMaxResponseBody + 1)), 0, {},
-                         {}, {}, {}, 60, &headers),
+    EXPECT_EQ(WebRequest(ServerUrl("/stream?n=" + std::to_string(kMaxResponseBody + 1)),
+                         Limit(60, &headers)),
               "");
     EXPECT_EQ(headers.rfind("HTTP/1.1 200", 0), 0u);
 }
 
 TEST(WebRequest, FailuresGiveEmptyResults) {
     std::string headers = "untouched";
-    EXPECT_EQ(WebRequest("  \xA1\xA1 ", 0, {}, {}, {}, {}, 5, &headers), "");
+    EXPECT_EQ(WebRequest("  \xA1\xA1 ", Limit(5, &headers)), "");
     EXPECT_EQ(headers, "untouched");
-    EXPECT_EQ(WebRequest("", 0, {}, {}, {}, {}, 5, &headers), "");
+    EXPECT_EQ(WebRequest("", Limit(5, &headers)), "");
     EXPECT_EQ(headers, "untouched");
     // A port beyond 65535 cannot be connected: the cookie text comes back.
-    EXPECT_EQ(WebRequest("http://127.0.0.1:70000/", 0, {}, {}, {}, "sid=1", 5, &headers), "");
+    EXPECT_EQ(WebRequest("http://127.0.0.1:70000/", WithCookies("sid=1", &headers)), "");
     EXPECT_EQ(headers, "sid=1");
 }
 
 TEST(WebRequest, DecodingOfTheBody) {
     // "中文" in UTF-8, then a zero byte and more.
-    EXPECT_EQ(WebRequest(ServerUrl("/body?hex=e4b8ade69687007878"), 0, {}, {}, {}, {}, 10, nullptr,
-                         kDecodingUtf8),
+    EXPECT_EQ(WebRequest(ServerUrl("/body?hex=e4b8ade69687007878"), Decoded(kDecodingUtf8)),
               "\xD6\xD0\xCE\xC4");
     // "中文" in Big5.
-    EXPECT_EQ(WebRequest(ServerUrl("/body?hex=a4a4a4e5"), 0, {}, {}, {}, {}, 10, nullptr,
-                         kDecodingBig5),
+    EXPECT_EQ(WebRequest(ServerUrl("/body?hex=a4a4a4e5"), Decoded(kDecodingBig5)),
               "\xD6\xD0\xCE\xC4");
     // Any other value: the bytes unchanged, zero bytes included.
-    EXPECT_EQ(WebRequest(ServerUrl("/body?hex=e4b800ff"), 0, {}, {}, {}, {}, 10, nullptr, 7),
+    EXPECT_EQ(WebRequest(ServerUrl("/body?hex=e4b800ff"), Decoded(7)),
               std::string("\xE4\xB8\x00\xFF", 4));
 }
 
 TEST(WebRequest, TimeoutTextWhenTheServerNeverAnswers) {
     std::string headers = "untouched";
     const ULONGLONG start = NowMs();
-    const std::string result = WebRequest(ServerUrl("/never"), 0, {}, {}, {}, {}, 1, &headers);
+    const std::string result = WebRequest(ServerUrl("/never"), Limit(1, &headers));
     const ULONGLONG elapsed = NowMs() - start;
     EXPECT_EQ(result, kTimeoutText);
     EXPECT_EQ(headers, "untouched");
@@ -198,8 +227,61 @@ TEST(WebRequest, TimeoutTextWhenTheServerNeverAnswers) {
     EXPECT_LT(elapsed, 3000u);
 
     // A limit of 0 or below has passed at the first wake.
-    EXPECT_EQ(WebRequest(ServerUrl("/bytes?n=10"), 0, {}, {}, {}, {}, 0), kTimeoutText);
-    EXPECT_EQ(WebRequest(ServerUrl("/bytes?n=10"), 0, {}, {}, {}, {}, -5), kTimeoutText);
+    EXPECT_EQ(WebRequest(ServerUrl("/bytes?n=10"), Limit(0)), kTimeoutText);
+    EXPECT_EQ(WebRequest(ServerUrl("/bytes?n=10"), Limit(-5)), kTimeoutText);
+}
+
+// Threads of `ids` that are still running.
+std::set<DWORD> StillRunning(const std::set<DWORD>& ids) {
+    std::set<DWORD> running;
+    for (DWORD id : testing::ThreadIds()) {
+        if (ids.count(id)) running.insert(id);
+    }
+    return running;
+}
+
+TEST(WebRequest, TimedOutWorkersEndWithinTwoSecondsOfTheirLimit) {
+    // Hosts that hold a connection open without finishing the response:
+    // whatever they do, each worker ends within 2 s of its limit, so that
+    // after five timed-out requests the thread count is back where it was.
+    const struct {
+        const char* path;
+        const char* host;
+    } hosts[] = {
+        {"/never", "accepts and stays silent"},
+        {"/headers-then-silence?n=100000", "sends headers, then nothing"},
+        {"/drip?n=100000&ms=300", "sends a byte every 0.3 s"},
+    };
+    for (const auto& host : hosts) {
+        const std::set<DWORD> before = testing::ThreadIds();
+        // Every thread that appears while the requests run: their workers.
+        std::set<DWORD> appeared;
+        HiddenWindow window([&](HWND, UINT message, WPARAM, LPARAM) {
+            if (message != WM_TIMER) return;
+            for (DWORD id : testing::ThreadIds()) {
+                if (!before.count(id)) appeared.insert(id);
+            }
+        });
+        SetTimer(window.Handle(), 1, 100, nullptr);
+        std::size_t peak = 0;
+        for (int request = 0; request < 5; ++request) {
+            EXPECT_EQ(WebRequest(ServerUrl(host.path), Limit(1)), kTimeoutText) << host.host;
+            peak = std::max(peak, testing::ThreadIds().size());
+        }
+        KillTimer(window.Handle(), 1);
+        const ULONGLONG lastLimit = NowMs();
+        ASSERT_FALSE(appeared.empty()) << host.host << ": no worker thread was seen";
+        while (!StillRunning(appeared).empty() && NowMs() - lastLimit < 2000) Sleep(10);
+        const ULONGLONG ended = NowMs() - lastLimit;
+        EXPECT_TRUE(StillRunning(appeared).empty())
+            << host.host << ": " << StillRunning(appeared).size()
+            << " thread(s) still running 2 s after the last limit";
+        const std::size_t after = testing::ThreadIds().size();
+        EXPECT_LE(after, before.size()) << host.host;
+        std::printf("[ figures  ] host that %s: threads %zu before, %zu at most, %zu after; "
+                    "last worker gone %llu ms after the last limit\n",
+                    host.host, before.size(), peak, after, ended);
+    }
 }
 
 TEST(WebRequest, TheLimitHoldsWhenAnEventArrivesJustBeforeIt) {
@@ -210,7 +292,7 @@ TEST(WebRequest, TheLimitHoldsWhenAnEventArrivesJustBeforeIt) {
     });
     SetTimer(window.Handle(), 1, 900, nullptr);
     const ULONGLONG start = NowMs();
-    EXPECT_EQ(WebRequest(ServerUrl("/never"), 0, {}, {}, {}, {}, 1), kTimeoutText);
+    EXPECT_EQ(WebRequest(ServerUrl("/never"), Limit(1)), kTimeoutText);
     EXPECT_LT(NowMs() - start, 1700u);
 }
 
@@ -220,7 +302,7 @@ TEST(WebRequest, WindowEventsAreDispatchedDuringTheWait) {
         if (message == WM_TIMER) ++ticks;
     });
     SetTimer(window.Handle(), 1, 100, nullptr);
-    EXPECT_EQ(WebRequest(ServerUrl("/slow?ms=1200"), 0, {}, {}, {}, {}, 10), "slow");
+    EXPECT_EQ(WebRequest(ServerUrl("/slow?ms=1200"), Limit(10)), "slow");
     KillTimer(window.Handle(), 1);
     EXPECT_GE(ticks, 6);  // about 12 in 1.2 s
 }
@@ -231,10 +313,10 @@ TEST(WebRequest, NestedRequestFinishesBeforeTheOuterOne) {
         if (message != WM_TIMER) return;
         KillTimer(hwnd, id);
         events.push_back("inner start");
-        events.push_back("inner " + WebRequest(ServerUrl("/slow?ms=300"), 0, {}, {}, {}, {}, 10));
+        events.push_back("inner " + WebRequest(ServerUrl("/slow?ms=300"), Limit(10)));
     });
     SetTimer(window.Handle(), 1, 100, nullptr);
-    events.push_back("outer " + WebRequest(ServerUrl("/slow?ms=800"), 0, {}, {}, {}, {}, 10));
+    events.push_back("outer " + WebRequest(ServerUrl("/slow?ms=800"), Limit(10)));
     const std::vector<std::string> expected = {"inner start", "inner slow", "outer slow"};
     EXPECT_EQ(events, expected);
 }
@@ -244,12 +326,12 @@ TEST(WebRequest, OuterLimitPassedDuringANestedRequestGivesTheTimeoutText) {
     HiddenWindow window([&](HWND hwnd, UINT message, WPARAM id, LPARAM) {
         if (message != WM_TIMER) return;
         KillTimer(hwnd, id);
-        inner = WebRequest(ServerUrl("/slow?ms=1500"), 0, {}, {}, {}, {}, 10);
+        inner = WebRequest(ServerUrl("/slow?ms=1500"), Limit(10));
     });
     SetTimer(window.Handle(), 1, 50, nullptr);
     // The outer worker ends at once, but the outer limit passes inside the
     // nested request.
-    EXPECT_EQ(WebRequest(ServerUrl("/slow?ms=200"), 0, {}, {}, {}, {}, 1), kTimeoutText);
+    EXPECT_EQ(WebRequest(ServerUrl("/slow?ms=200"), Limit(1)), kTimeoutText);
     EXPECT_EQ(inner, "slow");
 }
 
@@ -263,16 +345,16 @@ TEST(WebRequest, ClosingTheWindowEndsTheWaitAtOnce) {
     SetTimer(window.Handle(), 1, 200, nullptr);
     std::string headers = "untouched";
     const ULONGLONG start = NowMs();
-    EXPECT_EQ(WebRequest(ServerUrl("/never"), 0, {}, {}, {}, {}, 30, &headers), kTimeoutText);
+    EXPECT_EQ(WebRequest(ServerUrl("/never"), Limit(30, &headers)), kTimeoutText);
     EXPECT_LT(NowMs() - start, 3000u);
     EXPECT_EQ(headers, "untouched");
     EXPECT_TRUE(Runtime().QuitPending());  // the quit request stays for the event loop
     // A request made while the quit request is pending ends at once too.
-    EXPECT_EQ(WebRequest(ServerUrl("/bytes?n=10"), 0, {}, {}, {}, {}, 30), kTimeoutText);
+    EXPECT_EQ(WebRequest(ServerUrl("/bytes?n=10"), Limit(30)), kTimeoutText);
     MSG message;
     while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
-    EXPECT_EQ(WebRequest(ServerUrl("/bytes?n=10"), 0, {}, {}, {}, {}, 30), Pattern(10));
+    EXPECT_EQ(WebRequest(ServerUrl("/bytes?n=10"), Limit(30)), Pattern(10));
 }
 
 TEST(WebRequest, TimeoutTextBytes) {

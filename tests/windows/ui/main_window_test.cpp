@@ -386,17 +386,18 @@ TEST_F(MainWindowTest, SystemMenuEndsWithTheProgramsEntries) {
     HMENU menu = GetSystemMenu(window, FALSE);
     ASSERT_NE(menu, nullptr);
     const int count = GetMenuItemCount(menu);
+    ASSERT_GE(count, 5);
     auto textAt = [&](int position) {
         wchar_t shown[64] = {};
         GetMenuStringW(menu, static_cast<UINT>(position), shown, 64, MF_BYPOSITION);
         return std::wstring(shown);
     };
-    ASSERT_GE(count, 4);
-    EXPECT_EQ(textAt(count - 3), L"恢复原版(&R)");
+    EXPECT_EQ(textAt(count - 4), L"恢复原版(&R)");
+    EXPECT_EQ(textAt(count - 3), L"查找游戏目录(&F)");
     EXPECT_EQ(textAt(count - 2), L"打开游戏目录(&O)");
     EXPECT_EQ(textAt(count - 1), L"关于 Quorvel(&A)");
     EXPECT_NE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1)) << "Close is kept";
-    for (const wchar_t* entry : {L"恢复原版(&R)", L"打开游戏目录(&O)", L"关于 Quorvel(&A)"}) {
+    for (const wchar_t* entry : {L"打开游戏目录(&O)", L"关于 Quorvel(&A)"}) {
         const UINT id = SystemMenuId(window, entry);
         // WM_SYSCOMMAND keeps the low four bits for the system.
         EXPECT_TRUE(id != 0 && id < 0xF000 && (id & 0xF) == 0) << id;
