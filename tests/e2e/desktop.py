@@ -95,26 +95,6 @@ class Desktop:
             time.sleep(0.1)
         return False
 
-    @contextmanager
-    def window_manager(self):
-        """Openbox on the test display for the time of the block: with it,
-        Wine hands the keyboard back after a dialog as Windows does."""
-        manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline and manager.poll() is None:
-                check = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
-                if "window id" in check.stdout:
-                    break
-                time.sleep(0.1)
-            else:
-                raise RuntimeError("openbox did not start")
-            yield manager
-        finally:
-            manager.terminate()
-            manager.wait()
-
     def screenshot(self, window, name):
         """The window's client area as a PNG; returns its path."""
         g = self.geometry(window)
@@ -128,6 +108,37 @@ class Desktop:
         data = subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
                                "-depth", "8", "rgb:-"], stdout=subprocess.PIPE, check=True).stdout
         return [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
+
+    @contextmanager
+    def window_manager(self):
+        """Openbox on the test display for the time of the block: with it,
+        Wine hands the keyboard back after a dialog as Windows does."""
+        log_path = Path(self.args.build_dir) / "e2e-openbox.log"
+        log = open(log_path, "ab")
+        manager = None
+        try:
+            # A window manager that dies at its start (the display busy with
+            # the previous program's exit) gets another try.
+            for _ in range(3):
+                manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                           stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+                deadline = time.monotonic() + 10
+                while time.monotonic() < deadline and manager.poll() is None:
+                    check = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+                    if "window id" in check.stdout:
+                        break
+                    time.sleep(0.1)
+                if manager.poll() is None:
+                    break
+                time.sleep(1)
+            if manager.poll() is not None:
+                raise RuntimeError(f"openbox did not start (see {log_path})")
+            yield manager
+        finally:
+            if manager and manager.poll() is None:
+                manager.terminate()
+                manager.wait()
+            log.close()
 
 
 MAP_NOTIFY = 19

@@ -19,7 +19,15 @@ from preview_network import PreviewNetwork
 
 BOX = (120, 32, 288, 208)  # the picture box in client coordinates
 THEME_1_PICTURE = "jddtb2.jpg"
-SETTLE = 1.5  # seconds sampled after the window shows
+# The window shows first and the preview follows it: sampling goes on at
+# least SETTLE seconds after the window shows, and then until the program
+# has been idle (at most IDLE_TICKS of CPU time over IDLE_SPAN seconds), so
+# that the download, the check, the transcode and the box's decode are all
+# inside the sampled time; SETTLE_LIMIT caps it.
+SETTLE = 1.5
+IDLE_SPAN = 0.5
+IDLE_TICKS = 2  # clock ticks of 10 ms
+SETTLE_LIMIT = 30
 MIB = 1024 * 1024
 
 
@@ -40,6 +48,15 @@ def status_kib(pid, field):
     except (OSError, ValueError):
         pass
     return None
+
+
+def cpu_ticks(pid):
+    """User and system time of the process so far, in clock ticks."""
+    try:
+        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    except (OSError, ValueError, IndexError):
+        return None
 
 
 def find_program(prefix, started_after):
@@ -100,6 +117,7 @@ class HostileRun:
         window = None
         deadline = time.monotonic() + 90
         shown = None
+        ticks = []  # (time, CPU ticks) samples since the window showed
         while time.monotonic() < deadline and program.poll() is None:
             if pid is None:
                 pid = find_program(self.prefix, started)
@@ -115,8 +133,15 @@ class HostileRun:
                 if window:
                     shown = time.monotonic()
                     result["shown_after"] = time.time() - started
-            elif time.monotonic() - shown >= SETTLE:
-                break
+            else:
+                now = time.monotonic()
+                used = cpu_ticks(pid) if pid is not None else None
+                if used is not None:
+                    ticks.append((now, used))
+                span = [used - t for at, t in ticks if now - at >= IDLE_SPAN]
+                idle = used is not None and span and span[-1] <= IDLE_TICKS
+                if now - shown >= SETTLE_LIMIT or (now - shown >= SETTLE and idle):
+                    break
             time.sleep(0.02)
         result["window"] = window is not None and self.desktop.find_window(timeout=0.5) is not None
         result["alive"] = program.poll() is None
