@@ -6,6 +6,16 @@
 namespace quorvel {
 namespace {
 
+// A frame of `width` x `height` pixels whose rows the decoder sizes at
+// `bitsPerPixel`.
+ImageFrame FrameOf(std::uint32_t width, std::uint32_t height, std::uint32_t bitsPerPixel) {
+    ImageFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.bitsPerPixel = bitsPerPixel;
+    return frame;
+}
+
 // Bounds-checked little/big-endian readers over the picture bytes; a read
 // past the end reports failure instead of touching memory.
 class ByteReader {
@@ -180,10 +190,7 @@ void ProbePng(const ByteReader& in, Reading* r) {
         r->Fail(ImageProblem::kMalformed);
         return;
     }
-    ImageFrame frame;
-    frame.width = w;
-    frame.height = h;
-    frame.bitsPerPixel = channels * depth;
+    ImageFrame frame = FrameOf(w, h, channels * depth);
     r->AddFrame(frame);
 
     std::uint64_t at = 8;
@@ -316,10 +323,7 @@ void ProbeJpeg(const ByteReader& in, Reading* r) {
                     return;
                 }
             }
-            ImageFrame frame;
-            frame.width = w;
-            frame.height = h;
-            frame.bitsPerPixel = 8 * components;
+            ImageFrame frame = FrameOf(w, h, 8 * components);
             r->AddFrame(frame);
         }
         at += length;
@@ -380,12 +384,9 @@ void ProbeGif(const ByteReader& in, Reading* r) {
                 r->Fail(ImageProblem::kMalformed);
                 break;
             }
-            ImageFrame frame;
+            ImageFrame frame = FrameOf(w, h, 8);
             frame.left = left;
             frame.top = top;
-            frame.width = w;
-            frame.height = h;
-            frame.bitsPerPixel = 8;
             if (!r->AddFrame(frame)) break;
             canvasW = std::max<std::uint64_t>(canvasW, std::uint64_t{left} + w);
             canvasH = std::max<std::uint64_t>(canvasH, std::uint64_t{top} + h);
@@ -504,10 +505,7 @@ void ProbeDib(const ByteReader& in, std::uint64_t at, std::uint64_t pixelsAt, bo
             return;
         }
     }
-    ImageFrame frame;
-    frame.width = w;
-    frame.height = h;
-    frame.bitsPerPixel = bitCount;
+    ImageFrame frame = FrameOf(w, h, bitCount);
     r->AddFrame(frame);
 }
 
@@ -819,10 +817,7 @@ private:
                 return r_->Fail(ImageProblem::kMalformed);
         }
 
-        ImageFrame frame;
-        frame.width = w;
-        frame.height = h;
-        frame.bitsPerPixel = bpp;
+        ImageFrame frame = FrameOf(w, h, bpp);
         const bool tiled = FieldOf(kTileWidth)->present || FieldOf(kTileLength)->present;
         const bool stripped = FieldOf(kStripOffsets)->present || FieldOf(kStripByteCounts)->present;
         std::uint64_t parts = 0;
