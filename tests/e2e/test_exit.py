@@ -116,12 +116,12 @@ def main():
                 time.sleep(0.75)
             closes_in_time(state, window, program)
 
-        # 5. After the first download has timed out (the window opens only
-        # then), with a second one under way.
+        # 5. After the first download has timed out (it starts once the
+        # window is on screen), with a second one under way.
         network.serve("--never-answer")
-        program, window = start(timeout=TIME_LIMIT + 30)
+        program, window = start()
         if window:
-            time.sleep(WORKER_GRACE)
+            time.sleep(TIME_LIMIT + 0.5 + WORKER_GRACE)  # the download starts just after the window
             left = threads(program)
             check(left <= bare_threads,
                   f"{WORKER_GRACE:.0f} s after the first download timed out: {left} thread(s) "
