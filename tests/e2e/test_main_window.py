@@ -49,8 +49,11 @@ def main():
     shot = desktop.screenshot(window, "main-window")
     print("screenshot:", shot)
     start_hint = desktop.pixels(shot, *HINT_LINE)
-    check(any(is_dark(p) for p in start_hint), "the start caption of the hint line is not drawn")
-    check(not any(is_red(p) for p in start_hint), "the start caption is not black")
+    # At start the line holds its black caption until the game folder search
+    # (about 2 s, beside the window) has its answer, which is red when it
+    # found nothing and asks the user to browse.
+    check(any(is_dark(p) or is_red(p) for p in start_hint),
+          "the hint line shows its start caption or the folder search's answer")
 
     desktop.mouse_to(window, *BROWSE_CENTRE)
     time.sleep(0.4)
