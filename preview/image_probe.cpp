@@ -6,16 +6,6 @@
 namespace quorvel {
 namespace {
 
-// A frame of `width` x `height` pixels whose rows the decoder sizes at
-// `bitsPerPixel`.
-ImageFrame FrameOf(std::uint32_t width, std::uint32_t height, std::uint32_t bitsPerPixel) {
-    ImageFrame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.bitsPerPixel = bitsPerPixel;
-    return frame;
-}
-
 // Bounds-checked little/big-endian readers over the picture bytes; a read
 // past the end reports failure instead of touching memory.
 class ByteReader {
@@ -190,7 +180,10 @@ void ProbePng(const ByteReader& in, Reading* r) {
         r->Fail(ImageProblem::kMalformed);
         return;
     }
-    ImageFrame frame = FrameOf(w, h, channels * depth);
+    ImageFrame frame;
+    frame.width = w;
+    frame.height = h;
+    frame.bitsPerPixel = channels * depth;
     r->AddFrame(frame);
 
     std::uint64_t at = 8;
@@ -323,7 +316,10 @@ void ProbeJpeg(const ByteReader& in, Reading* r) {
                     return;
                 }
             }
-            ImageFrame frame = FrameOf(w, h, 8 * components);
+            ImageFrame frame;
+            frame.width = w;
+            frame.height = h;
+            frame.bitsPerPixel = 8 * components;
             r->AddFrame(frame);
         }
         at += length;
@@ -384,9 +380,12 @@ void ProbeGif(const ByteReader& in, Reading* r) {
                 r->Fail(ImageProblem::kMalformed);
                 break;
             }
-            ImageFrame frame = FrameOf(w, h, 8);
+            ImageFrame frame;
             frame.left = left;
             frame.top = top;
+            frame.width = w;
+            frame.height = h;
+            frame.bitsPerPixel = 8;
             if (!r->AddFrame(frame)) break;
             canvasW = std::max<std::uint64_t>(canvasW, std::uint64_t{left} + w);
             canvasH = std::max<std::uint64_t>(canvasH, std::uint64_t{top} + h);
@@ -505,7 +504,10 @@ void ProbeDib(const ByteReader& in, std::uint64_t at, std::uint64_t pixelsAt, bo
             return;
         }
     }
-    ImageFrame frame = FrameOf(w, h, bitCount);
+    ImageFrame frame;
+    frame.width = w;
+    frame.height = h;
+    frame.bitsPerPixel = bitCount;
     r->AddFrame(frame);
 }
 
@@ -817,7 +819,10 @@ private:
                 return r_->Fail(ImageProblem::kMalformed);
         }
 
-        ImageFrame frame = FrameOf(w, h, bpp);
+        ImageFrame frame;
+        frame.width = w;
+        frame.height = h;
+        frame.bitsPerPixel = bpp;
         const bool tiled = FieldOf(kTileWidth)->present || FieldOf(kTileLength)->present;
         const bool stripped = FieldOf(kStripOffsets)->present || FieldOf(kStripByteCounts)->present;
         std::uint64_t parts = 0;
