@@ -79,16 +79,23 @@ private:
     Handle handle_ = Traits::Invalid();
 };
 
+// Kernel handles: CreateFile and FindFirstFile fail with
+// INVALID_HANDLE_VALUE, most others with null; both count as empty.
+template <bool (*CloseFunction)(HANDLE)>
 struct KernelHandleTraits {
-    // CreateFile fails with INVALID_HANDLE_VALUE, most others with null.
     static HANDLE Invalid() { return nullptr; }
     static bool IsValid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static bool Close(HANDLE h) { return CloseHandle(h) != 0; }
+    static bool Close(HANDLE h) { return CloseFunction(h); }
 };
-using ScopedHandle = ScopedOwner<HANDLE, KernelHandleTraits>;
 
 // The closing functions of the owners below, each true when it succeeded.
 namespace closing {
+inline bool KernelHandle(HANDLE h) {
+    return CloseHandle(h) != 0;
+}
+inline bool FindHandle(HANDLE h) {
+    return FindClose(h) != 0;
+}
 inline bool InternetHandle(HINTERNET h) {
     return InternetCloseHandle(h) != 0;
 }
@@ -135,13 +142,8 @@ using ScopedRegistryKey = ScopedOwner<HKEY, NullEmptyTraits<HKEY, closing::Regis
 using ScopedDrop = ScopedOwner<HDROP, NullEmptyTraits<HDROP, closing::Drop>>;
 using ScopedMenu = ScopedOwner<HMENU, NullEmptyTraits<HMENU, closing::Menu>>;
 
-struct FindHandleTraits {
-    // FindFirstFile fails with INVALID_HANDLE_VALUE.
-    static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
-    static bool IsValid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static bool Close(HANDLE h) { return FindClose(h) != 0; }
-};
-using ScopedFindHandle = ScopedOwner<HANDLE, FindHandleTraits>;
+using ScopedHandle = ScopedOwner<HANDLE, KernelHandleTraits<closing::KernelHandle>>;
+using ScopedFindHandle = ScopedOwner<HANDLE, KernelHandleTraits<closing::FindHandle>>;
 
 // Holds a lock on a global memory block; the address is null when the
 // block could not be locked (an empty block, for one).

@@ -2,9 +2,20 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 namespace quorvel {
 namespace {
+
+// A frame of `width` x `height` pixels whose rows the decoder sizes at
+// `bitsPerPixel`.
+ImageFrame FrameOf(std::uint32_t width, std::uint32_t height, std::uint32_t bitsPerPixel) {
+    ImageFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.bitsPerPixel = bitsPerPixel;
+    return frame;
+}
 
 // Bounds-checked little/big-endian readers over the picture bytes; a read
 // past the end reports failure instead of touching memory.
@@ -180,10 +191,7 @@ void ProbePng(const ByteReader& in, Reading* r) {
         r->Fail(ImageProblem::kMalformed);
         return;
     }
-    ImageFrame frame;
-    frame.width = w;
-    frame.height = h;
-    frame.bitsPerPixel = channels * depth;
+    ImageFrame frame = FrameOf(w, h, channels * depth);
     r->AddFrame(frame);
 
     std::uint64_t at = 8;
@@ -316,10 +324,7 @@ void ProbeJpeg(const ByteReader& in, Reading* r) {
                     return;
                 }
             }
-            ImageFrame frame;
-            frame.width = w;
-            frame.height = h;
-            frame.bitsPerPixel = 8 * components;
+            ImageFrame frame = FrameOf(w, h, 8 * components);
             r->AddFrame(frame);
         }
         at += length;
@@ -380,12 +385,9 @@ void ProbeGif(const ByteReader& in, Reading* r) {
                 r->Fail(ImageProblem::kMalformed);
                 break;
             }
-            ImageFrame frame;
+            ImageFrame frame = FrameOf(w, h, 8);
             frame.left = left;
             frame.top = top;
-            frame.width = w;
-            frame.height = h;
-            frame.bitsPerPixel = 8;
             if (!r->AddFrame(frame)) break;
             canvasW = std::max<std::uint64_t>(canvasW, std::uint64_t{left} + w);
             canvasH = std::max<std::uint64_t>(canvasH, std::uint64_t{top} + h);
@@ -504,10 +506,7 @@ void ProbeDib(const ByteReader& in, std::uint64_t at, std::uint64_t pixelsAt, bo
             return;
         }
     }
-    ImageFrame frame;
-    frame.width = w;
-    frame.height = h;
-    frame.bitsPerPixel = bitCount;
+    ImageFrame frame = FrameOf(w, h, bitCount);
     r->AddFrame(frame);
 }
 
@@ -819,10 +818,7 @@ private:
                 return r_->Fail(ImageProblem::kMalformed);
         }
 
-        ImageFrame frame;
-        frame.width = w;
-        frame.height = h;
-        frame.bitsPerPixel = bpp;
+        ImageFrame frame = FrameOf(w, h, bpp);
         const bool tiled = FieldOf(kTileWidth)->present || FieldOf(kTileLength)->present;
         const bool stripped = FieldOf(kStripOffsets)->present || FieldOf(kStripByteCounts)->present;
         std::uint64_t parts = 0;
@@ -871,61 +867,50 @@ private:
     Field fields_[kTagCount];
 };
 
+void ProbeLittleEndianTiff(const ByteReader& in, Reading* r) {
+    TiffProbe(in, false, r).Run();
+}
+
+void ProbeBigEndianTiff(const ByteReader& in, Reading* r) {
+    TiffProbe(in, true, r).Run();
+}
+
+void RefuseBigTiff(const ByteReader&, Reading* r) {
+    r->Fail(ImageProblem::kUnsupported);
+}
+
+// What a picture is, by the bytes it starts with, and the probe that reads it.
+struct Signature {
+    std::string_view magic;
+    ImageKind kind;
+    void (*probe)(const ByteReader& in, Reading* r);
+};
+
+const Signature kSignatures[] = {
+    {kPngSignature, ImageKind::kPng, ProbePng},
+    {"\xFF\xD8", ImageKind::kJpeg, ProbeJpeg},
+    {"GIF87a", ImageKind::kGif, ProbeGif},
+    {"GIF89a", ImageKind::kGif, ProbeGif},
+    {"BM", ImageKind::kBmp, ProbeBmp},
+    {std::string_view("II*\0", 4), ImageKind::kTiff, ProbeLittleEndianTiff},
+    {std::string_view("MM\0*", 4), ImageKind::kTiff, ProbeBigEndianTiff},
+    {std::string_view("II+\0", 4), ImageKind::kTiff, RefuseBigTiff},
+    {std::string_view("MM\0+", 4), ImageKind::kTiff, RefuseBigTiff},
+    {std::string_view("\0\0\1\0", 4), ImageKind::kIcon, ProbeIcon},
+    {std::string_view("\0\0\2\0", 4), ImageKind::kCursor, ProbeIcon},
+};
+
 }  // namespace
 
 ImageHeader ProbeImageHeader(std::string_view bytes, std::vector<ImageFrame>* frames) {
     const ByteReader in(bytes);
-    ImageKind kind = ImageKind::kUnknown;
-    if (in.StartsWith(0, kPngSignature))
-        kind = ImageKind::kPng;
-    else if (in.StartsWith(0, "\xFF\xD8"))
-        kind = ImageKind::kJpeg;
-    else if (in.StartsWith(0, "GIF87a") || in.StartsWith(0, "GIF89a"))
-        kind = ImageKind::kGif;
-    else if (in.StartsWith(0, "BM"))
-        kind = ImageKind::kBmp;
-    else if (in.StartsWith(0, "II") || in.StartsWith(0, "MM"))
-        kind = ImageKind::kTiff;
-    else if (in.StartsWith(0, std::string_view("\0\0\1\0", 4)))
-        kind = ImageKind::kIcon;
-    else if (in.StartsWith(0, std::string_view("\0\0\2\0", 4)))
-        kind = ImageKind::kCursor;
-    if (kind == ImageKind::kUnknown) return ImageHeader{};
-
-    Reading r(kind, frames);
-    switch (kind) {
-        case ImageKind::kPng:
-            ProbePng(in, &r);
-            break;
-        case ImageKind::kJpeg:
-            ProbeJpeg(in, &r);
-            break;
-        case ImageKind::kGif:
-            ProbeGif(in, &r);
-            break;
-        case ImageKind::kBmp:
-            ProbeBmp(in, &r);
-            break;
-        case ImageKind::kIcon:
-        case ImageKind::kCursor:
-            ProbeIcon(in, &r);
-            break;
-        case ImageKind::kTiff:
-            if (in.StartsWith(0, std::string_view("II*\0", 4))) {
-                TiffProbe(in, false, &r).Run();
-            } else if (in.StartsWith(0, std::string_view("MM\0*", 4))) {
-                TiffProbe(in, true, &r).Run();
-            } else if (in.StartsWith(0, std::string_view("II+\0", 4)) ||
-                       in.StartsWith(0, std::string_view("MM\0+", 4))) {
-                r.Fail(ImageProblem::kUnsupported);  // BigTIFF
-            } else {
-                return ImageHeader{};
-            }
-            break;
-        case ImageKind::kUnknown:
-            break;
+    for (const Signature& signature : kSignatures) {
+        if (!in.StartsWith(0, signature.magic)) continue;
+        Reading r(signature.kind, frames);
+        signature.probe(in, &r);
+        return r.Finish();
     }
-    return r.Finish();
+    return ImageHeader{};
 }
 
 bool IsAcceptableImage(std::string_view bytes, ImageKind* kind) {
@@ -935,47 +920,24 @@ bool IsAcceptableImage(std::string_view bytes, ImageKind* kind) {
 }
 
 const char* ImageKindName(ImageKind kind) {
-    switch (kind) {
-        case ImageKind::kPng:
-            return "png";
-        case ImageKind::kJpeg:
-            return "jpeg";
-        case ImageKind::kGif:
-            return "gif";
-        case ImageKind::kBmp:
-            return "bmp";
-        case ImageKind::kTiff:
-            return "tiff";
-        case ImageKind::kIcon:
-            return "ico";
-        case ImageKind::kCursor:
-            return "cur";
-        case ImageKind::kUnknown:
-            break;
-    }
-    return "unknown";
+    // In the order of ImageKind.
+    static const char* const kNames[] = {"unknown", "png",  "jpeg", "gif",
+                                         "bmp",     "tiff", "ico",  "cur"};
+    static_assert(std::size(kNames) == static_cast<std::size_t>(ImageKind::kCursor) + 1,
+                  "a name for every kind");
+    const auto index = static_cast<std::size_t>(kind);
+    return index < std::size(kNames) ? kNames[index] : "unknown";
 }
 
 const char* ImageProblemName(ImageProblem problem) {
-    switch (problem) {
-        case ImageProblem::kNone:
-            return "none";
-        case ImageProblem::kNotAPicture:
-            return "not-a-picture";
-        case ImageProblem::kTruncated:
-            return "truncated";
-        case ImageProblem::kMalformed:
-            return "malformed";
-        case ImageProblem::kUnsupported:
-            return "unsupported";
-        case ImageProblem::kTooLarge:
-            return "too-large";
-        case ImageProblem::kTooManyFrames:
-            return "too-many-frames";
-        case ImageProblem::kOverBudget:
-            return "over-budget";
-    }
-    return "?";
+    // In the order of ImageProblem.
+    static const char* const kNames[] = {
+        "none",        "not-a-picture", "truncated",       "malformed",
+        "unsupported", "too-large",     "too-many-frames", "over-budget"};
+    static_assert(std::size(kNames) == static_cast<std::size_t>(ImageProblem::kOverBudget) + 1,
+                  "a name for every problem");
+    const auto index = static_cast<std::size_t>(problem);
+    return index < std::size(kNames) ? kNames[index] : "?";
 }
 
 }  // namespace quorvel

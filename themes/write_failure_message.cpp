@@ -25,20 +25,29 @@ constexpr unsigned long kUserMappedFile = 1224;
 constexpr unsigned long kDiskQuotaExceeded = 1295;
 constexpr unsigned long kPrivilegeNotHeld = 1314;
 
+// The one of three texts that speaks of `action`.
+const wchar_t* ForAction(FileAction action, const wchar_t* read, const wchar_t* erase,
+                         const wchar_t* write) {
+    switch (action) {
+        case FileAction::Read:
+            return read;
+        case FileAction::Delete:
+            return erase;
+        case FileAction::Write:
+            break;
+    }
+    return write;
+}
+
 const wchar_t* Reason(FileAction action, WriteFailure failure) {
     switch (failure) {
         case WriteFailure::MissingFolder:
             return L"找不到目标文件夹，请确认游戏目录存在并重新选择。";
         case WriteFailure::NoPermission:
-            switch (action) {
-                case FileAction::Read:
-                    return L"没有读取权限，请检查文件权限或以管理员身份运行。";
-                case FileAction::Delete:
-                    return L"没有删除权限（文件可能是只读的），请检查文件属性或以管理员身份运行。";
-                case FileAction::Write:
-                    break;
-            }
-            return L"没有写入权限（文件可能是只读的），请检查文件属性或以管理员身份运行。";
+            return ForAction(
+                action, L"没有读取权限，请检查文件权限或以管理员身份运行。",
+                L"没有删除权限（文件可能是只读的），请检查文件属性或以管理员身份运行。",
+                L"没有写入权限（文件可能是只读的），请检查文件属性或以管理员身份运行。");
         case WriteFailure::FileInUse:
             return L"文件正被其他程序使用，请关闭游戏客户端后重试。";
         case WriteFailure::DiskFull:
@@ -46,15 +55,7 @@ const wchar_t* Reason(FileAction action, WriteFailure failure) {
         case WriteFailure::Other:
             break;
     }
-    switch (action) {
-        case FileAction::Read:
-            return L"读取失败";
-        case FileAction::Delete:
-            return L"删除失败";
-        case FileAction::Write:
-            break;
-    }
-    return L"写入失败";
+    return ForAction(action, L"读取失败", L"删除失败", L"写入失败");
 }
 
 }  // namespace
