@@ -2,9 +2,10 @@
 """The theme preview under Wine against a loopback preview host, for each of
 the six preview pictures of the repository: download, re-encoding and show
 (median times); the window's longest gap between dispatched events during a
-whole preview of an ordinary picture and of the largest accepted ones
+whole preview of an ordinary picture, of the largest accepted ones
 (made here: 1448 pixels on a side, the largest square within the picture
-check's budget of 2^21 pixels; and 4096, which the check refuses); and the time from a click to the painted
+check's budget of 2^21 pixels; and 4096, which the check refuses) and of
+every file of the hostile picture corpus; and the time from a click to the painted
 carried or kept picture, against a second host that answers after 1 s.
 
     bench/preview.py BUILD_DIR [--rounds N]
@@ -72,6 +73,13 @@ def main():
         for name in PICTURES:
             shutil.copy(os.path.join(ROOT, "preview", "pictures", name), folder)
         large = make_large(folder)
+        # Every file of the hostile picture corpus: whatever a host sends,
+        # accepted or refused, the window keeps dispatching.
+        corpus = os.path.join(ROOT, "tests", "data", "hostile")
+        for name in sorted(os.listdir(corpus)):
+            if name != "MANIFEST":
+                shutil.copy(os.path.join(corpus, name), os.path.join(folder, "hostile-" + name))
+                large.append("hostile-" + name)
         def serve(*extra):
             server = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "preview-server.py"),
                                        "--port", "0", "--root", folder, "--base-path", "/themes/",

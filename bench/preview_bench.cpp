@@ -195,11 +195,12 @@ void GapTable(HWND box, const std::string& base, const std::vector<std::string>&
     std::printf("\nwindow during ShowThemePreview (timer every 10 ms, probe posted every 5 ms;\n"
                 "peak: the process's peak working set so far, %.0f MiB before the first)\n",
                 PeakWorkingSetMiB());
-    std::printf("%-16s %10s %9s %16s %12s %18s %10s\n", "picture", "preview ms", "shown", "longest gap ms",
+    std::printf("%-46s %10s %9s %16s %12s %18s %10s\n", "picture", "preview ms", "shown", "longest gap ms",
                 "gap end ms", "longest probe ms", "peak MiB");
+    double longestOfAll = 0;
+    std::string longestName;
     for (const std::string& name : names) {
         EventGaps gaps;
-        g_gaps = &gaps;
         std::atomic<bool> stop{false};
         std::thread poster([&] {
             while (!stop) {
@@ -210,8 +211,10 @@ void GapTable(HWND box, const std::string& base, const std::vector<std::string>&
         SetTimer(window, 1, 10, nullptr);
         quorvel::SetPictureBoxImage(box, {});
         Pump(100);
+        // Gaps count from the preview's start, not from the pump before it.
         const double start = NowMs();
         gaps.start = start;
+        g_gaps = &gaps;
         quorvel::ShowThemePreview(base + name);
         const double took = NowMs() - start;
         UpdateWindow(box);
@@ -220,10 +223,16 @@ void GapTable(HWND box, const std::string& base, const std::vector<std::string>&
         poster.join();
         KillTimer(window, 1);
         g_gaps = nullptr;
-        std::printf("%-16s %10.0f %9s %16.1f %12.0f %18.1f %10.0f\n", name.c_str(), took,
+        std::printf("%-46s %10.0f %9s %16.1f %12.0f %18.1f %10.0f\n", name.c_str(), took,
                     quorvel::PictureBoxFrameCount(box) > 0 ? "yes" : "no", gaps.longestTickGap,
                     gaps.longestGapEnd, gaps.longestProbeDelay, PeakWorkingSetMiB());
+        if (gaps.longestTickGap > longestOfAll) {
+            longestOfAll = gaps.longestTickGap;
+            longestName = name;
+        }
     }
+    std::printf("longest gap over these %zu pictures: %.1f ms (%s)\n", names.size(), longestOfAll,
+                longestName.c_str());
     DestroyWindow(window);
 }
 
