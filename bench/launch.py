@@ -6,7 +6,7 @@ the moment the program is started to the moment its top-level window is
 mapped on the X display (a MapNotify seen on the root window through Xlib).
 Prints every run, the medians and their ratio.
 
-    bench/launch.py BUILD_DIR [--runs N] [--program EXE]
+    bench/launch.py BUILD_DIR [--runs N (21)] [--program EXE]
 
 With root and iproute2 both programs run in a private network namespace in
 which the preview host resolves to a loopback server that answers at once
@@ -83,15 +83,19 @@ def measure(build, runs, program, prefix_command):
     launcher.watcher.close()
     quorvel = statistics.median(times["quorvel.exe"])
     bare = statistics.median(times["bare window"])
+    # Each run's two launches are next to each other in time: their ratio
+    # does not move with the machine's pace over the whole measurement.
+    paired = statistics.median(q / b for q, b in zip(times["quorvel.exe"], times["bare window"]))
     print(f"launch to visible, median of {runs}: quorvel.exe {quorvel * 1000:.0f} ms, "
-          f"bare window {bare * 1000:.0f} ms, ratio {quorvel / bare:.2f}x (target <= 1.3x)")
+          f"bare window {bare * 1000:.0f} ms, ratio {quorvel / bare:.2f}x; "
+          f"median of the runs' own ratios {paired:.2f}x (target <= 1.3x)")
     return 0
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build_dir")
-    parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--runs", type=int, default=21)
     parser.add_argument("--program", help="the program to measure (default: BUILD_DIR/quorvel.exe)")
     args = parser.parse_args()
     if args.runs < 7:
