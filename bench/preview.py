@@ -22,6 +22,10 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+from hostile_previews import read_manifest  # noqa: E402
+
 PICTURES = ["jddtb2.jpg", "zdjjui.png", "hkui52.jpg", "mnui.png", "zs2ui.jpg", "zqui.jpg"]
 
 
@@ -76,10 +80,10 @@ def main():
         # Every file of the hostile picture corpus: whatever a host sends,
         # accepted or refused, the window keeps dispatching.
         corpus = os.path.join(ROOT, "tests", "data", "hostile")
-        for name in sorted(os.listdir(corpus)):
-            if name != "MANIFEST":
-                shutil.copy(os.path.join(corpus, name), os.path.join(folder, "hostile-" + name))
-                large.append("hostile-" + name)
+        hostile = []
+        for name, _ in read_manifest(corpus):
+            shutil.copy(os.path.join(corpus, name), os.path.join(folder, "hostile-" + name))
+            hostile.append("hostile-" + name)
         def serve(*extra):
             server = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "preview-server.py"),
                                        "--port", "0", "--root", folder, "--base-path", "/themes/",
@@ -93,7 +97,7 @@ def main():
         env = dict(os.environ, QUORVEL_WINE_STATE=os.path.join(build, "wine"))
         result = subprocess.run([os.path.join(ROOT, "tools", "wine-run"),
                                  os.path.join(build, "bench", "preview_bench.exe"), base,
-                                 str(args.rounds), "--pictures", *PICTURES, "--large", *large,
+                                 str(args.rounds), "--pictures", *PICTURES, "--gap-only", *large, *hostile,
                                  "--slow", slow],
                                 env=env, text=True, capture_output=True, timeout=1800)
         sys.stdout.write(result.stdout)

@@ -4,12 +4,13 @@
 //     (TranscodeImage) and show in a real picture box; median times;
 //  2. the window's longest gap between dispatched events during a whole
 //     preview (ShowThemePreview: download, re-encoding on its worker, show),
-//     for an ordinary picture and for the largest pictures;
+//     for an ordinary picture and for the pictures given after --gap-only
+//     (the largest ones, pictures the check refuses, the hostile corpus);
 //  3. click to painted: from the call of ShowThemePreview to the end of the
 //     box's first paint, with the carried picture and with the picture kept
 //     from the first download, against a host that answers after 1 s.
 //
-//   preview_bench.exe BASE ROUNDS --pictures NAME... [--large NAME...] [--slow SLOW_BASE]
+//   preview_bench.exe BASE ROUNDS --pictures NAME... [--gap-only NAME...] [--slow SLOW_BASE]
 //   (started by bench/preview.py, which serves the pictures)
 
 #include <windows.h>
@@ -241,17 +242,17 @@ void GapTable(HWND box, const std::string& base, const std::vector<std::string>&
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr,
-                     "usage: preview_bench BASE ROUNDS --pictures NAME... [--large NAME...] [--slow SLOW_BASE]\n");
+                     "usage: preview_bench BASE ROUNDS --pictures NAME... [--gap-only NAME...] [--slow SLOW_BASE]\n");
         return 2;
     }
     const std::string base = argv[1];
     const int rounds = std::max(1, std::atoi(argv[2]));
-    std::vector<std::string> pictures, large, slow;
+    std::vector<std::string> pictures, gapOnly, slow;
     std::vector<std::string>* list = &pictures;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--pictures") list = &pictures;
-        else if (arg == "--large") list = &large;
+        else if (arg == "--gap-only") list = &gapOnly;
         else if (arg == "--slow") list = &slow;
         else list->push_back(arg);
     }
@@ -287,7 +288,7 @@ int main(int argc, char** argv) {
 
     PiecesTable(box, base, rounds, pictures);
     std::vector<std::string> gapPictures{pictures.front()};
-    gapPictures.insert(gapPictures.end(), large.begin(), large.end());
+    gapPictures.insert(gapPictures.end(), gapOnly.begin(), gapOnly.end());
     GapTable(box, base, gapPictures);
     if (!slow.empty()) {
         ClickTable(box, slow.front(), pictures, firstOfTheRun, firstName);

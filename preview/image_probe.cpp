@@ -875,6 +875,7 @@ void ProbeBigEndianTiff(const ByteReader& in, Reading* r) {
     TiffProbe(in, true, r).Run();
 }
 
+// BigTIFF: 64-bit offsets and counts, which the TIFF probe does not read.
 void RefuseBigTiff(const ByteReader&, Reading* r) {
     r->Fail(ImageProblem::kUnsupported);
 }
