@@ -108,6 +108,10 @@ def main():
         check(window is not None, "the window opens with no server")
         if window:
             print(f"opened {time.monotonic() - started:.1f} s after launch without a server")
+            # The window comes first and the picture follows it.
+            deadline = time.monotonic() + 10
+            while not shows_theme(box_pixels(window, "preview-no-server"), 1) and time.monotonic() < deadline:
+                time.sleep(0.2)
             check(shows_theme(box_pixels(window, "preview-no-server"), 1),
                   "theme 1's carried picture without a server")
             desktop.key(window, "Escape")
