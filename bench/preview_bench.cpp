@@ -181,8 +181,7 @@ void ClickTable(HWND box, const std::string& slowBase, const std::vector<std::st
         const double kept = ClickToPainted(box, address);
         std::printf("%-12s %12.1f %12.1f\n", name.c_str(), carried, kept);
     }
-    std::printf("the run's first preview, %s (its GIF not made yet): %.1f ms\n", firstName.c_str(),
-                firstOfTheRun);
+    std::printf("the run's first click, on %s (carried): %.1f ms\n", firstName.c_str(), firstOfTheRun);
 }
 
 void GapTable(HWND box, const std::string& base, const std::vector<std::string>& names) {
@@ -269,9 +268,9 @@ int main(int argc, char** argv) {
     BenchRuntime runtime(box);
     quorvel::SetRuntime(&runtime);
 
-    // A carried PNG's GIF is made by a worker from the run's first preview
-    // on; a click on its theme before that is ready waits for it. Measured
-    // first, with the first PNG of the list, while nothing is made yet.
+    // The run's first click, before anything else has run in the process:
+    // on the first PNG theme of the list, whose carried picture is the GIF
+    // made of it, so that the click only decodes and paints it.
     double firstOfTheRun = -1;
     std::string firstName;
     if (!slow.empty()) {

@@ -2,13 +2,11 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 
 #include "platform/window_runtime.h"
 #include "net/web_request.h"
 #include "preview/carried_pictures.h"
-#include "preview/image_probe.h"
 #include "preview/image_transcoder.h"
 #include "preview/picture_name.h"
 #include "preview/transcode_worker.h"
@@ -30,51 +28,21 @@ constexpr std::int64_t kTranscodeLimitMs = 120 * 1000;
 constexpr int kPreviewMaxWidth = 2 * 288;
 constexpr int kPreviewMaxHeight = 2 * 208;
 
-std::string PreviewGif(std::string_view image) {
-    return TranscodePreviewGif(image, kPreviewMaxWidth, kPreviewMaxHeight);
-}
-
 // Numbers the calls of ShowThemePreview. Only the latest call writes its
 // picture: a call that resumes after a later click (its wait dispatched
 // that click's handler) has been overtaken, and its picture is dropped.
 std::uint64_t g_latestPreview = 0;
 
-// The pictures of this run; used on the window's thread only.
+// The pictures downloaded in this run; used on the window's thread only.
 class PreviewPictures {
 public:
-    // Starts making the GIFs of the carried pictures that the box cannot
-    // show as they are (PNG), each on a worker of its own, so that they are
-    // ready by the first click on their themes. Only the first call does
-    // anything: each is made once per run.
-    void StartCarriedGifs() {
-        if (carriedGifsStarted_) return;
-        carriedGifsStarted_ = true;
-        for (const std::string_view name : CarriedPictureNames()) {
-            const std::string_view carried = CarriedPicture(name);
-            if (!carried.empty() && !BoxShowsAsItIs(carried)) {
-                carriedGifs_.emplace(std::string(name), std::make_unique<TranscodeWorker>(
-                                                            std::string(carried), PreviewGif));
-            }
-        }
-    }
-
     // The picture to show at once for `address`: the one downloaded from it
-    // earlier in this run, else the carried picture of its name; empty when
-    // there is neither. A carried GIF that is not ready yet is waited for,
-    // with the window's events dispatched.
-    std::string AtOnce(std::string_view address) {
+    // earlier in this run, else the carried picture of its name (which the
+    // box shows as it is); empty when there is neither.
+    std::string AtOnce(std::string_view address) const {
         const auto kept = downloaded_.find(std::string(address));
         if (kept != downloaded_.end()) return kept->second;
-        const std::string_view name = PreviewPictureName(address);
-        const std::string_view carried = CarriedPicture(name);
-        if (carried.empty() || BoxShowsAsItIs(carried)) return std::string(carried);
-        StartCarriedGifs();
-        const auto gif = carriedGifs_.find(std::string(name));
-        if (gif == carriedGifs_.end() ||
-            gif->second->Wait(kTranscodeLimitMs) != WaitOutcome::Signalled) {
-            return {};
-        }
-        return gif->second->Result();
+        return std::string(CarriedPicture(PreviewPictureName(address)));
     }
 
     // Keeps the picture downloaded from `address` for the rest of the run.
@@ -85,15 +53,7 @@ public:
     }
 
 private:
-    // The box shows GIF, JPEG and BMP pictures as they are.
-    static bool BoxShowsAsItIs(std::string_view picture) {
-        const ImageKind kind = ProbeImageHeader(picture).kind;
-        return kind == ImageKind::kGif || kind == ImageKind::kJpeg || kind == ImageKind::kBmp;
-    }
-
-    bool carriedGifsStarted_ = false;
-    std::map<std::string, std::unique_ptr<TranscodeWorker>> carriedGifs_;  // by picture name
-    std::map<std::string, std::string> downloaded_;                        // by address
+    std::map<std::string, std::string> downloaded_;  // by address
 };
 
 PreviewPictures& Pictures() {
@@ -107,6 +67,10 @@ void ShowPicture(std::string picture) {
 }
 
 }  // namespace
+
+std::string PreviewGif(std::string_view image) {
+    return TranscodePreviewGif(image, kPreviewMaxWidth, kPreviewMaxHeight);
+}
 
 std::string FetchPreviewGif(std::string_view address, std::string_view proxy,
                             std::string* responseHeaders) {
@@ -126,7 +90,6 @@ std::string FetchPreviewGif(std::string_view address, std::string_view proxy,
 void ShowThemePreview(std::string_view address) {
     const std::uint64_t call = ++g_latestPreview;
     PreviewPictures& pictures = Pictures();
-    pictures.StartCarriedGifs();
 
     // At once: the picture kept from an earlier download, else the carried
     // one (an empty box when there is neither).

@@ -6,6 +6,11 @@
 
 namespace quorvel {
 
+// The GIF that the box is given for `image`: its re-encoding (a picture
+// larger than 576 x 416 shrunk to that first; see TranscodePreviewGif), or
+// an empty block when `image` is no picture. Runs on the calling thread.
+std::string PreviewGif(std::string_view image);
+
 // Downloads the picture at `address` and returns it re-encoded as GIF (a
 // picture larger than 576 x 416 shrunk to that first; see
 // TranscodePreviewGif), or an empty block when no picture could be made.

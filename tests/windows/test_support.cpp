@@ -1,5 +1,9 @@
 #include "test_support.h"
 
+#include <objbase.h>
+
+#include <cstring>
+
 #include "platform/file_io.h"
 #include "platform/scoped_handles.h"
 
@@ -88,6 +92,38 @@ int TempFolder::FileCount() const {
             ++count;
     }
     return count;
+}
+
+DecodedPicture DecodePicture(std::string_view bytes) {
+    namespace flat = Gdiplus::DllExports;
+    DecodedPicture decoded;
+    GdiplusSession gdiplus;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (!block) return decoded;
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    ComPtr<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(block, TRUE, &stream))) {
+        GlobalFree(block);
+        return decoded;
+    }
+    GdipImage image;
+    if (flat::GdipCreateBitmapFromStream(stream.Get(), image.putBitmap()) != Gdiplus::Ok || !image) {
+        return decoded;
+    }
+    flat::GdipGetImageWidth(image.get(), &decoded.width);
+    flat::GdipGetImageHeight(image.get(), &decoded.height);
+    flat::GdipGetImageRawFormat(image.get(), &decoded.rawFormat);
+    decoded.pixels.reserve(static_cast<std::size_t>(decoded.width) * decoded.height);
+    for (UINT y = 0; y < decoded.height; ++y) {
+        for (UINT x = 0; x < decoded.width; ++x) {
+            Gdiplus::ARGB colour = 0;
+            flat::GdipBitmapGetPixel(image.bitmap(), static_cast<INT>(x), static_cast<INT>(y), &colour);
+            decoded.pixels.push_back(colour);
+        }
+    }
+    decoded.ok = true;
+    return decoded;
 }
 
 }  // namespace quorvel::testing

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,19 @@ bool RunningUnderWine();
 std::string ReadFileBytes(const std::wstring& path);
 // Creates or replaces the file with exactly `bytes`; false on any failure.
 bool WriteFileBytes(const std::wstring& path, std::string_view bytes);
+
+// A picture decoded by GDI+: its size, format and pixels (ARGB, row by row;
+// of a multi-frame picture the first frame). `ok` is false when GDI+ could
+// not decode the bytes.
+struct DecodedPicture {
+    bool ok = false;
+    unsigned width = 0;
+    unsigned height = 0;
+    GUID rawFormat{};
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+DecodedPicture DecodePicture(std::string_view bytes);
 
 // A fresh folder under the temp folder, named after the process and `leaf`
 // (a counter when none is given); removed with everything in it at the end,

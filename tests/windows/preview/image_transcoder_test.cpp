@@ -32,6 +32,8 @@
 namespace quorvel {
 namespace {
 
+using testing::DecodePicture;
+using Decoded = testing::DecodedPicture;
 using testing::ReadFileBytes;
 using testing::RunningUnderWine;
 using testing::TempFolder;
@@ -122,43 +124,6 @@ std::string FixtureBytes(int format, bool transparent = false) {
     return Encode(bitmap.get(), format);
 }
 
-struct Decoded {
-    bool ok = false;
-    UINT width = 0;
-    UINT height = 0;
-    GUID rawFormat{};
-    std::vector<gp::ARGB> pixels;
-    gp::ARGB at(int x, int y) const { return pixels[y * width + x]; }
-};
-
-Decoded Decode(const std::string& bytes) {
-    Decoded d;
-    GdiplusSession gdiplus;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-    GlobalUnlock(block);
-    IStream* stream = nullptr;
-    CreateStreamOnHGlobal(block, TRUE, &stream);
-    {
-        GdipImage image;
-        if (flat::GdipCreateBitmapFromStream(stream, image.putBitmap()) == gp::Ok && image) {
-            flat::GdipGetImageWidth(image.get(), &d.width);
-            flat::GdipGetImageHeight(image.get(), &d.height);
-            flat::GdipGetImageRawFormat(image.get(), &d.rawFormat);
-            for (UINT y = 0; y < d.height; ++y) {
-                for (UINT x = 0; x < d.width; ++x) {
-                    gp::ARGB c = 0;
-                    flat::GdipBitmapGetPixel(image.bitmap(), x, y, &c);
-                    d.pixels.push_back(c);
-                }
-            }
-            d.ok = true;
-        }
-    }
-    stream->Release();
-    return d;
-}
-
 bool Near(gp::ARGB a, gp::ARGB b, int tolerance) {
     for (int shift = 0; shift < 32; shift += 8) {
         if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) {
@@ -196,7 +161,7 @@ TEST(TranscodeImage, EveryInputFormatToEveryCode) {
             std::string output = "previous";
             ASSERT_TRUE(TranscodeImage(source, format, {}, &output));
             EXPECT_TRUE(HasSignatureOf(output, format));
-            const Decoded d = Decode(output);
+            const Decoded d = DecodePicture(output);
             ASSERT_TRUE(d.ok);
             EXPECT_EQ(d.width, static_cast<UINT>(kWidth));
             EXPECT_EQ(d.height, static_cast<UINT>(kHeight));
@@ -240,7 +205,7 @@ TEST(TranscodeImage, GifFromTrueColourPicturesDecodesToOurQuantisedPicture) {
     std::string gif;
     ASSERT_TRUE(TranscodeImage(png, kImageFormatGif, {}, &gif));
     EXPECT_GT(gif.size(), 100u);
-    const Decoded d = Decode(gif);
+    const Decoded d = DecodePicture(gif);
     ASSERT_TRUE(d.ok);
     ASSERT_EQ(d.width, static_cast<UINT>(kWidth));
     ASSERT_EQ(d.height, static_cast<UINT>(kHeight));
@@ -291,7 +256,7 @@ TEST(TranscodeImage, GifOfAManyColouredPictureIsCloseToIt) {
     }
     std::string gif;
     ASSERT_TRUE(TranscodeImage(png, kImageFormatGif, {}, &gif));
-    const Decoded d = Decode(gif);
+    const Decoded d = DecodePicture(gif);
     ASSERT_TRUE(d.ok);
     ASSERT_EQ(d.width, static_cast<UINT>(w));
     ASSERT_EQ(d.height, static_cast<UINT>(h));
@@ -440,7 +405,7 @@ TEST(TranscodeImage, HostileCorpusNeitherCrashesNorHangs) {
             const bool encoded = TranscodeImage(bytes, format, {}, &output);
             if (expected == "refused") EXPECT_FALSE(encoded);
             if (encoded) {
-                const Decoded d = Decode(output);
+                const Decoded d = DecodePicture(output);
                 EXPECT_TRUE(d.ok);
                 EXPECT_LE(d.width, 8192u);
                 EXPECT_LE(d.height, 8192u);
@@ -465,7 +430,7 @@ TEST(TranscodeImage, DamagedPicturesNeverCrash) {
             if (round % 5 == 0) bad.resize(random() % bad.size());
             std::string output;
             if (TranscodeImage(bad, kImageFormatGif, {}, &output)) {
-                EXPECT_TRUE(Decode(output).ok) << FormatName(format) << " round " << round;
+                EXPECT_TRUE(DecodePicture(output).ok) << FormatName(format) << " round " << round;
             }
         }
     }

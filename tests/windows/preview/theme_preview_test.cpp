@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdiplus_api.h"
 #include "platform/win32_runtime.h"
 #include "preview/carried_pictures.h"
+#include "test_support.h"
 
 namespace quorvel {
 namespace {
@@ -21,12 +23,17 @@ const char* const kPictureNames[] = {"jddtb2.jpg", "zdjjui.png", "hkui52.jpg",
                                      "mnui.png",   "zs2ui.jpg",  "zqui.jpg"};
 const std::string kRefusingHost = "http://127.0.0.1:1/themes/";
 
-std::string RepositoryPicture(const std::string& name) {
-    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/preview/pictures/" + name, std::ios::binary);
+// A file of the source tree, by its path there.
+std::string SourceFile(const std::string& path) {
+    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/" + path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
 }
+
+std::string RepositoryPicture(const std::string& name) { return SourceFile("preview/pictures/" + name); }
+
+bool IsJpegName(const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".jpg"; }
 
 class PictureRecorder : public Win32Runtime {
 public:
@@ -45,12 +52,32 @@ protected:
     PictureRecorder recorder;
 };
 
-TEST(CarriedPicture, TheProgramCarriesTheRepositorysPictures) {
+// The JPEG pictures are carried as they are. Of a PNG picture, which the box
+// cannot show, the program carries the GIF in preview/carried; that file
+// must show exactly what PreviewGif makes of the PNG now, so a PNG changed
+// without running tools/make-carried-gifs fails here. Pixels are compared,
+// not bytes: GIF encoders of different GDI+ builds write the same pixels in
+// different bytes.
+TEST(CarriedPicture, TheProgramCarriesTheRepositorysPicturesInAFormTheBoxShows) {
     ASSERT_EQ(CarriedPictureNames().size(), std::size(kPictureNames));
-    for (const char* name : kPictureNames) {
+    for (const std::string name : kPictureNames) {
+        SCOPED_TRACE(name);
         const std::string file = RepositoryPicture(name);
-        ASSERT_FALSE(file.empty()) << name;
-        EXPECT_EQ(CarriedPicture(name), file) << name;
+        ASSERT_FALSE(file.empty());
+        if (IsJpegName(name)) {
+            EXPECT_EQ(CarriedPicture(name), file);
+            continue;
+        }
+        const std::string gifFile = "preview/carried/" + name.substr(0, name.size() - 4) + ".gif";
+        EXPECT_EQ(CarriedPicture(name), SourceFile(gifFile)) << gifFile;
+        const testing::DecodedPicture carried = testing::DecodePicture(CarriedPicture(name));
+        const testing::DecodedPicture made = testing::DecodePicture(PreviewGif(file));
+        ASSERT_TRUE(carried.ok && made.ok);
+        EXPECT_EQ(carried.rawFormat, Gdiplus::ImageFormatGIF);
+        EXPECT_EQ(carried.width, made.width);
+        EXPECT_EQ(carried.height, made.height);
+        EXPECT_TRUE(carried.pixels == made.pixels) << gifFile << " is not what PreviewGif makes of "
+                                                   << name << " now: run tools/make-carried-gifs";
     }
     EXPECT_EQ(CarriedPicture("none.jpg"), "");
     EXPECT_EQ(CarriedPicture(""), "");
@@ -65,11 +92,7 @@ TEST_F(ThemePreviewOffline, EveryThemeShowsItsCarriedPictureAtOnceAndKeepsIt) {
         // One write per call, at once; the failed downloads write nothing.
         ASSERT_EQ(recorder.pictures.size(), 2u);
         const std::string& shown = recorder.pictures[0];
-        if (std::string(name).find(".jpg") != std::string::npos) {
-            EXPECT_EQ(shown, RepositoryPicture(name));  // the box shows JPEG as it is
-        } else {
-            EXPECT_EQ(shown.rfind("GIF8", 0), 0u);      // PNG as the GIF made of it
-        }
+        EXPECT_EQ(shown, CarriedPicture(name));
         EXPECT_EQ(recorder.pictures[1], shown);
     }
 }
