@@ -419,7 +419,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
         case WM_DESTROY:
             KillTimer(window, kTimerId);
-            DragAcceptFiles(window, FALSE);
             StopGameFolderSearch();
             // From here on the runtime finds no controls: a handler that
             // resumes after the window is gone touches nothing of it.
@@ -520,9 +519,12 @@ HWND CreateMainWindow(HINSTANCE instance) {
     // No WS_CLIPCHILDREN: the group box does not paint its inside, the window
     // beneath it does.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    HWND window = CreateWindowExW(0, kMainWindowClass, kMainWindowCaption, style, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, kMainWindowWidth, kMainWindowHeight, nullptr,
-                                  nullptr, instance, nullptr);
+    // WS_EX_ACCEPTFILES: folders dropped from Explorer arrive as WM_DROPFILES
+    // (what DragAcceptFiles sets, without loading the shell before the window
+    // is up).
+    HWND window = CreateWindowExW(WS_EX_ACCEPTFILES, kMainWindowClass, kMainWindowCaption, style,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, kMainWindowWidth, kMainWindowHeight,
+                                  nullptr, nullptr, instance, nullptr);
     if (!window) return nullptr;
     g_state.window = window;
     SetWindowHost(&g_host);
@@ -534,7 +536,6 @@ HWND CreateMainWindow(HINSTANCE instance) {
         return nullptr;
     }
     AddSystemMenuEntries(window);
-    DragAcceptFiles(window, TRUE);
     return window;
 }
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Checks the built program file itself: a 64-bit Windows GUI program that
-imports only DLLs shipped with Windows, none of them COMCTL32, and carries
-its icon, version information, manifest and the seven theme packages as
-resources.
+imports only DLLs shipped with Windows, none of them COMCTL32, loads the
+DLLs that the window does not need at their first call rather than at
+start-up, and carries its icon, version information, manifest and the seven
+theme packages as resources.
 
     check_program.py PROGRAM PACKAGES_DIR
 """
 
+import re
 import struct
 import subprocess
 import sys
@@ -21,6 +23,10 @@ WINDOWS_DLLS = {
 # exports differ between builds: one missing name and the program does not
 # start. The program subclasses its controls with user32 alone.
 FORBIDDEN_DLLS = {"comctl32.dll"}
+# Loaded at their first call (delay-loaded), so that the window does not
+# wait for them: they must not be in the import table that the loader
+# resolves before the program starts.
+DELAY_LOADED_DLLS = {"wininet.dll", "gdiplus.dll", "shell32.dll", "shlwapi.dll"}
 RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 10, 14, 16, 24
 PACKAGES = ["_JDDTB2.zip", "_ZdjjUI.zip", "_HKUI5.2.zip", "_MNUI.zip", "_ZS2UI.zip",
             "_ZQUI.zip", "_ZQ2UI.zip"]
@@ -63,6 +69,18 @@ def resources(pe, rsrc):
     return out
 
 
+def named_dlls(pe, rsrc):
+    """DLL names written in the program file outside its resources: those of
+    the import table, and those that delay-load thunks and LoadLibrary calls
+    use (MinGW's linker leaves the delay-import directory empty, so they are
+    found by name)."""
+    code_and_data = pe[:rsrc[2]] + pe[rsrc[2] + rsrc[3]:] if rsrc else pe
+    ascii_names = re.finditer(rb"[A-Za-z0-9_.-]+\.dll(?=\0)", code_and_data, re.IGNORECASE)
+    wide_names = re.finditer(rb"(?:[A-Za-z0-9_.-]\0)+\.\0[dD]\0[lL]\0[lL]\0(?=\0\0)", code_and_data)
+    return ({m.group(0).decode("ascii").lower() for m in ascii_names}
+            | {m.group(0).decode("utf-16-le").lower() for m in wide_names})
+
+
 def imported_names(dump, dll):
     """The names imported from `dll`, as objdump lists them."""
     names, inside = [], False
@@ -93,13 +111,18 @@ def main():
                           capture_output=True, text=True, check=True).stdout
     imported = {line.split(":", 1)[1].strip().lower() for line in dump.splitlines()
                 if "DLL Name:" in line}
-    foreign = imported - WINDOWS_DLLS
+    named = named_dlls(pe, found.get(".rsrc"))
+    foreign = (imported | named) - WINDOWS_DLLS
     if foreign:
-        problems.append(f"imports DLLs that do not ship with Windows: {sorted(foreign)}")
-    for dll in sorted(imported & FORBIDDEN_DLLS):
+        problems.append(f"uses DLLs that do not ship with Windows: {sorted(foreign)}")
+    for dll in sorted((imported | named) & FORBIDDEN_DLLS):
         names = imported_names(dump, dll)
-        problems.append(f"imports {dll.upper()} ({', '.join(names) or 'by ordinal'}): "
+        problems.append(f"uses {dll.upper()} ({', '.join(names) or 'delay-loaded or by name'}): "
                         "subclass and draw with user32 alone")
+    for dll in sorted(imported & DELAY_LOADED_DLLS):
+        problems.append(f"{dll} is loaded at start-up: link its delay-import library")
+    for dll in sorted(DELAY_LOADED_DLLS - named):
+        problems.append(f"{dll} is named nowhere in the program file")
 
     found_resources = resources(pe, found[".rsrc"]) if ".rsrc" in found else {}
     types = {t for t, _ in found_resources}
@@ -120,7 +143,8 @@ def main():
 
     for problem in problems:
         print("FAIL:", problem)
-    print(f"imports: {', '.join(sorted(imported))}")
+    print(f"imports: {', '.join(sorted(imported))}; "
+          f"loaded later: {', '.join(sorted(named - imported))}")
     print(f"{0 if problems else 1} passed, {1 if problems else 0} failed")
     return 1 if problems else 0
 

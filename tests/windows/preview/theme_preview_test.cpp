@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdiplus_api.h"
 #include "platform/win32_runtime.h"
 #include "preview/carried_pictures.h"
 #include "test_support.h"
@@ -73,7 +72,7 @@ TEST(CarriedPicture, TheProgramCarriesTheRepositorysPicturesInAFormTheBoxShows) 
         const testing::DecodedPicture carried = testing::DecodePicture(CarriedPicture(name));
         const testing::DecodedPicture made = testing::DecodePicture(PreviewGif(file));
         ASSERT_TRUE(carried.ok && made.ok);
-        EXPECT_EQ(carried.rawFormat, Gdiplus::ImageFormatGIF);
+        EXPECT_EQ(CarriedPicture(name).substr(0, 4), "GIF8");
         EXPECT_EQ(carried.width, made.width);
         EXPECT_EQ(carried.height, made.height);
         EXPECT_TRUE(carried.pixels == made.pixels) << gifFile << " is not what PreviewGif makes of "
