@@ -21,7 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
-from hostile_previews import MIB, HostileRun, read_manifest  # noqa: E402
+from hostile_previews import HostileRun, read_manifest  # noqa: E402
 from preview_network import available  # noqa: E402
 
 

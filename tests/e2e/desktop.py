@@ -206,3 +206,27 @@ def wait_exit(process, timeout):
         process.kill()
         process.wait()
         return None
+
+
+SKIP = 77  # CTest's SKIP_RETURN_CODE for the end-to-end scripts
+
+
+class Checks:
+    """`check(condition, message)` prints the check as ok or FAIL (only
+    FAIL when quiet) and remembers the failed ones; `check.exit_code()`
+    prints how many failed and gives the script's exit code."""
+
+    def __init__(self, quiet=False):
+        self.quiet = quiet
+        self.failures = []
+
+    def __call__(self, condition, message):
+        if not (condition and self.quiet):
+            print(("ok:   " if condition else "FAIL: ") + message)
+        if not condition:
+            self.failures.append(message)
+        return condition
+
+    def exit_code(self):
+        print(f"{len(self.failures)} failed")
+        return 1 if self.failures else 0

@@ -12,9 +12,6 @@ import sys
 import time
 from pathlib import Path
 
-SKIP = 77  # CTest's SKIP_RETURN_CODE for the end-to-end scripts
-
-
 def preview_base(build_dir):
     cache = Path(build_dir, "CMakeCache.txt").read_text()
     return re.search(r"^QUORVEL_PREVIEW_BASE:STRING=(.*)$", cache, re.M).group(1)
@@ -22,6 +19,14 @@ def preview_base(build_dir):
 
 def available():
     return os.geteuid() == 0 and shutil.which("ip") is not None
+
+
+def skipped_without_namespace():
+    """For tests: True, after saying why, when no namespace can be made here."""
+    if available():
+        return False
+    print("skipped: needs root and iproute2 for a private network namespace")
+    return True
 
 
 class PreviewNetwork:

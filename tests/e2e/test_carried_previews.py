@@ -12,8 +12,8 @@ import tempfile
 import time
 from pathlib import Path
 
-from desktop import Desktop, parse_args, wait_exit
-from preview_network import SKIP, PreviewNetwork, available
+from desktop import SKIP, Checks, Desktop, parse_args, wait_exit
+from preview_network import PreviewNetwork, skipped_without_namespace
 from preview_pictures import PICTURES, RADIO_CENTRES, BoxReader
 
 AT_ONCE = 0.5        # seconds from a click to the screenshot of a picture shown at once
@@ -30,8 +30,7 @@ def make_host_pictures(source, folder):
 
 def main():
     args = parse_args()
-    if not available():
-        print("skipped: needs root and iproute2 for a private network namespace")
+    if skipped_without_namespace():
         return SKIP
     desktop = Desktop(args)
     carried = Path(args.source_dir) / "preview" / "pictures"
@@ -40,12 +39,7 @@ def main():
     references = {("carried", name): carried / name for name in set(PICTURES)}
     references.update({("downloaded", name): host_folder / name for name in set(PICTURES)})
     reader = BoxReader(desktop, references)
-    failures = []
-
-    def check(condition, message):
-        print(("ok:   " if condition else "FAIL: ") + message)
-        if not condition:
-            failures.append(message)
+    check = Checks()
 
     def expect(window, theme, kind, shot):
         seen = reader.read(window, shot)
@@ -105,8 +99,7 @@ def main():
         check(wait_exit(program, 15) == 0, "exit code 0 with a host")
 
     shutil.rmtree(host_folder, ignore_errors=True)
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return check.exit_code()
 
 
 if __name__ == "__main__":

@@ -16,8 +16,8 @@ import sys
 import time
 from pathlib import Path
 
-from desktop import Desktop, parse_args, wait_exit
-from preview_network import SKIP, PreviewNetwork, available
+from desktop import SKIP, Checks, Desktop, parse_args, wait_exit
+from preview_network import PreviewNetwork, skipped_without_namespace
 
 RADIO_CENTRES = [(34, y + 12) for y in (24, 64, 104, 136, 168, 200, 232)]
 MARGIN = 0.5        # seconds the program may take beyond the floor
@@ -35,20 +35,14 @@ def threads(process):
 
 def main():
     args = parse_args()
-    if not available():
-        print("skipped: needs root and iproute2 for a private network namespace")
+    if skipped_without_namespace():
         return SKIP
     bare = Path(args.build_dir) / "bench" / "bare_window.exe"
     if not bare.exists():
         print(f"FAIL: {bare} is missing (build the bare_window target)")
         return 1
     desktop = Desktop(args)
-    failures = []
-
-    def check(condition, message):
-        print(("ok:   " if condition else "FAIL: ") + message)
-        if not condition:
-            failures.append(message)
+    check = Checks()
 
     def close_and_time(window, program):
         """Esc on the window; seconds until the process has ended, and its exit code."""
@@ -130,8 +124,7 @@ def main():
             time.sleep(1.5)
         closes_in_time("after a timed-out download, another under way", window, program)
 
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return check.exit_code()
 
 
 if __name__ == "__main__":

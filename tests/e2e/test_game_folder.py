@@ -9,7 +9,7 @@ import sys
 import time
 from pathlib import Path
 
-from desktop import Desktop, parse_args, wait_exit
+from desktop import Checks, Desktop, parse_args, wait_exit
 
 LOAD_LINK = (150, 247)        # "超级链接框1" 加载UI, client coordinates
 APPLY_LINK = (230, 247)       # "超级链接框2" 应用该UI
@@ -22,13 +22,7 @@ CLIENT_LIST = b"Aatrox.zip\r\nAhri.zip\r\nPatchData.zip\r\nUI.zip"
 def main():
     args = parse_args()
     desktop = Desktop(args)
-    failures = []
-
-    def check(condition, message):
-        print(("ok:   " if condition else "FAIL: ") + message)
-        if not condition:
-            failures.append(message)
-        return condition
+    check = Checks()
 
     def answer_message(title, what):
         box = desktop.find_window(title, timeout=15)
@@ -100,8 +94,7 @@ def main():
         desktop.run("wine", "reg", "delete", SETTINGS_KEY, "/f", check=False)
         shutil.rmtree(root, ignore_errors=True)
 
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return check.exit_code()
 
 
 if __name__ == "__main__":

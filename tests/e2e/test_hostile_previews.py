@@ -8,26 +8,19 @@ as it is without a picture; an accepted one is shown.
 import sys
 from pathlib import Path
 
-from desktop import parse_args
+from desktop import SKIP, Checks, parse_args
 from hostile_previews import MIB, HostileRun, read_manifest
-from preview_network import SKIP, available
+from preview_network import skipped_without_namespace
 
 LIMIT = 64 * MIB
 
 
 def main():
     args = parse_args()
-    if not available():
-        print("skipped: needs root and iproute2 for a private network namespace")
+    if skipped_without_namespace():
         return SKIP
     corpus = Path(args.source_dir) / "tests" / "data" / "hostile"
-    failures = []
-
-    def check(condition, message):
-        if not condition:
-            print("FAIL: " + message)
-            failures.append(message)
-        return condition
+    check = Checks(quiet=True)
 
     with HostileRun(args) as run:
         idle = run.idle()
@@ -46,8 +39,7 @@ def main():
                 check(r["box"] == run.idle_box, f"{name}: refused, yet the box shows something")
             if r["box"] is not None and expected == "accepted":
                 check(r["box"] != run.idle_box, f"{name}: accepted, yet the box shows nothing")
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return check.exit_code()
 
 
 if __name__ == "__main__":

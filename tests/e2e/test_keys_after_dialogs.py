@@ -12,13 +12,12 @@ import shutil
 import sys
 import time
 
-from desktop import Desktop, parse_args, wait_exit
+from desktop import SKIP, Checks, Desktop, parse_args, wait_exit
 
 INSTRUCTIONS_LINK = (300, 248)   # "超级链接框3", client coordinates
 INSTRUCTIONS_TITLE = "小白必看说明"
 
 
-SKIP = 77  # CTest's SKIP_RETURN_CODE for the end-to-end scripts
 
 
 def main():
@@ -27,13 +26,7 @@ def main():
         print("skipped: needs openbox (tools/install-deps installs it)")
         return SKIP
     desktop = Desktop(args)
-    failures = []
-
-    def check(condition, message):
-        print(("ok:   " if condition else "FAIL: ") + message)
-        if not condition:
-            failures.append(message)
-        return condition
+    check = Checks()
 
     def open_instructions(window):
         """Clicks the instructions link; the message box's window, or None."""
@@ -92,8 +85,7 @@ def main():
         code = wait_exit(program, 15)
         check(code == 0, f"Esc after the folder picker ends the program (exit code {code})")
 
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return check.exit_code()
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@ answer the keyboard (Alt+Space), and Esc ends it with exit code 0."""
 import sys
 import time
 
-from desktop import Desktop, parse_args, wait_exit
+from desktop import Checks, Desktop, parse_args, wait_exit
 
 # Under Xvfb without a window manager the X window is the client area of
 # the 421 x 346 fixed-frame window.
@@ -26,12 +26,7 @@ def is_dark(pixel):
 
 def main():
     desktop = Desktop(parse_args())
-    failures = []
-
-    def check(condition, message):
-        if not condition:
-            failures.append(message)
-            print("FAIL:", message)
+    check = Checks()
 
     started = time.monotonic()
     program = desktop.start_program()
@@ -90,8 +85,7 @@ def main():
     code = wait_exit(program, 15)
     check(code == 0, f"Esc: exit code {code}")
 
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return check.exit_code()
 
 
 if __name__ == "__main__":

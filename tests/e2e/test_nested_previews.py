@@ -13,8 +13,8 @@ import time
 import zlib
 from pathlib import Path
 
-from desktop import Desktop, parse_args, wait_exit
-from preview_network import SKIP, PreviewNetwork, available
+from desktop import SKIP, Checks, Desktop, parse_args, wait_exit
+from preview_network import PreviewNetwork, skipped_without_namespace
 from preview_pictures import PICTURES, RADIO_CENTRES, BoxReader
 
 SLOW_SECONDS = 5
@@ -40,18 +40,12 @@ def write_large_png(path, side=1448):
 
 def main():
     args = parse_args()
-    if not available():
-        print("skipped: needs root and iproute2 for a private network namespace")
+    if skipped_without_namespace():
         return SKIP
     desktop = Desktop(args)
     pictures = Path(args.source_dir) / "preview" / "pictures"
     reader = BoxReader(desktop, {name: pictures / name for name in set(PICTURES)})
-    failures = []
-
-    def check(condition, message):
-        print(("ok:   " if condition else "FAIL: ") + message)
-        if not condition:
-            failures.append(message)
+    check = Checks()
 
     def shows(window, theme, shot):
         seen = reader.read(window, shot)
@@ -113,8 +107,7 @@ def main():
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return check.exit_code()
 
 
 if __name__ == "__main__":

@@ -10,8 +10,8 @@ import sys
 import time
 from pathlib import Path
 
-from desktop import Desktop, MapWatcher, parse_args, wait_exit
-from preview_network import SKIP, PreviewNetwork, available
+from desktop import SKIP, Checks, Desktop, MapWatcher, parse_args, wait_exit
+from preview_network import PreviewNetwork, skipped_without_namespace
 from preview_pictures import BOX, PICTURES, RADIO_CENTRES, distance
 
 WINDOW_FIRST_LIMIT = 1.0                   # seconds from launch to the window on screen
@@ -55,18 +55,12 @@ def bare_window_launch(desktop, watcher, prefix):
 
 def main():
     args = parse_args()
-    if not available():
-        print("skipped: needs root and iproute2 for a private network namespace")
+    if skipped_without_namespace():
         return SKIP
     desktop = Desktop(args)
     pictures = Path(args.source_dir) / "preview" / "pictures"
     means = [picture_mean(pictures / name) for name in PICTURES]
-    failures = []
-
-    def check(condition, message):
-        print(("ok:   " if condition else "FAIL: ") + message)
-        if not condition:
-            failures.append(message)
+    check = Checks()
 
     def box_pixels(window, name):
         return desktop.pixels(desktop.screenshot(window, name), *BOX)
@@ -167,8 +161,7 @@ def main():
         elif program:
             wait_exit(program, 15)
 
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return check.exit_code()
 
 
 if __name__ == "__main__":
