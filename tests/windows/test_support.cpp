@@ -1,8 +1,9 @@
 #include "test_support.h"
 
-#include <objbase.h>
+#include <shlwapi.h>
 
-#include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "platform/file_io.h"
 #include "platform/scoped_handles.h"
@@ -94,19 +95,21 @@ int TempFolder::FileCount() const {
     return count;
 }
 
+std::string ReadSourceFile(const std::string& relative) {
+    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 DecodedPicture DecodePicture(std::string_view bytes) {
     namespace flat = Gdiplus::DllExports;
     DecodedPicture decoded;
     GdiplusSession gdiplus;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    if (!block) return decoded;
-    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-    GlobalUnlock(block);
     ComPtr<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(block, TRUE, &stream))) {
-        GlobalFree(block);
-        return decoded;
-    }
+    stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()),
+                                    static_cast<UINT>(bytes.size())));
+    if (!stream) return decoded;
     GdipImage image;
     if (flat::GdipCreateBitmapFromStream(stream.Get(), image.putBitmap()) != Gdiplus::Ok || !image) {
         return decoded;

@@ -18,6 +18,9 @@ bool RunningUnderWine();
 std::string ReadFileBytes(const std::wstring& path);
 // Creates or replaces the file with exactly `bytes`; false on any failure.
 bool WriteFileBytes(const std::wstring& path, std::string_view bytes);
+// A file of the source tree by its path there ("tests/data/..."); empty
+// when it cannot be read.
+std::string ReadSourceFile(const std::string& relative);
 
 // A picture decoded by GDI+: its size, format and pixels (ARGB, row by row;
 // of a multi-frame picture the first frame). `ok` is false when GDI+ could

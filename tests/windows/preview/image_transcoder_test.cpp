@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -35,6 +34,7 @@ namespace {
 using testing::DecodePicture;
 using Decoded = testing::DecodedPicture;
 using testing::ReadFileBytes;
+using testing::ReadSourceFile;
 using testing::RunningUnderWine;
 using testing::TempFolder;
 using testing::WriteFileBytes;
@@ -384,13 +384,6 @@ TEST(GbkToUtf16, Conversions) {
     for (const auto& c : cases) {
         EXPECT_EQ(GbkToUtf16(c.text, c.dropTerminator), c.expected) << c.text << " drop=" << c.dropTerminator;
     }
-}
-
-std::string ReadSourceFile(const std::string& relative) {
-    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 TEST(TranscodeImage, HostileCorpusNeitherCrashesNorHangs) {

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,15 +20,9 @@ const char* const kPictureNames[] = {"jddtb2.jpg", "zdjjui.png", "hkui52.jpg",
                                      "mnui.png",   "zs2ui.jpg",  "zqui.jpg"};
 const std::string kRefusingHost = "http://127.0.0.1:1/themes/";
 
-// A file of the source tree, by its path there.
-std::string SourceFile(const std::string& path) {
-    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/" + path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+std::string RepositoryPicture(const std::string& name) {
+    return testing::ReadSourceFile("preview/pictures/" + name);
 }
-
-std::string RepositoryPicture(const std::string& name) { return SourceFile("preview/pictures/" + name); }
 
 bool IsJpegName(const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".jpg"; }
 
@@ -68,7 +60,7 @@ TEST(CarriedPicture, TheProgramCarriesTheRepositorysPicturesInAFormTheBoxShows) 
             continue;
         }
         const std::string gifFile = "preview/carried/" + name.substr(0, name.size() - 4) + ".gif";
-        EXPECT_EQ(CarriedPicture(name), SourceFile(gifFile)) << gifFile;
+        EXPECT_EQ(CarriedPicture(name), testing::ReadSourceFile(gifFile)) << gifFile;
         const testing::DecodedPicture carried = testing::DecodePicture(CarriedPicture(name));
         const testing::DecodedPicture made = testing::DecodePicture(PreviewGif(file));
         ASSERT_TRUE(carried.ok && made.ok);

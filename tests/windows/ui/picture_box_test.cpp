@@ -5,22 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "app/picture_box.h"
 #include "preview/image_probe.h"
+#include "test_support.h"
 
 namespace quorvel {
 namespace {
 
-std::string ReadSourceFile(const std::string& relative) {
-    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using testing::ReadSourceFile;
 
 class PictureBoxTest : public ::testing::Test {
 protected:
