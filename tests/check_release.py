@@ -28,9 +28,11 @@ def link_command(build):
 
 
 def relink(build, command, target):
-    """Links the program again, from the build's objects, into `target`."""
+    """Links the program again, from the build's objects, into `target`
+    (its import library beside it, not into the build folder)."""
     command = re.sub(r"(^|\s)-o\s+\S*quorvel\.exe(?=\s|$)", lambda m: f"{m.group(1)}-o {shlex.quote(str(target))}",
                      command)
+    command = re.sub(r"--out-implib,\S+", lambda m: "--out-implib," + shlex.quote(str(target) + ".a"), command)
     subprocess.run(command, shell=True, cwd=build, check=True)
     return target
 
