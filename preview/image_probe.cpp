@@ -340,7 +340,7 @@ void ProbeJpeg(const ByteReader& in, Reading* r) {
         }
         ++at;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-        if (marker == 0xD9 && scans > 0) return;  // the end of the picture
+        if (marker == 0xD9 && scans > 0) return;                   // the end of the picture
         if (marker == 0xD8 || marker == 0xD9 || marker == 0x00) {  // SOI again, EOI before a scan
             r->Fail(ImageProblem::kMalformed);
             return;
@@ -1040,9 +1040,8 @@ const char* ImageKindName(ImageKind kind) {
 const char* ImageProblemName(ImageProblem problem) {
     // In the order of ImageProblem.
     static const char* const kNames[] = {
-        "none",        "not-a-picture", "truncated",       "malformed",
-        "unsupported", "too-large",     "too-many-frames", "over-budget",
-        "too-much-work"};
+        "none",      "not-a-picture",   "truncated",   "malformed",    "unsupported",
+        "too-large", "too-many-frames", "over-budget", "too-much-work"};
     static_assert(std::size(kNames) == static_cast<std::size_t>(ImageProblem::kTooMuchWork) + 1,
                   "a name for every problem");
     const auto index = static_cast<std::size_t>(problem);
