@@ -130,6 +130,14 @@ def jpeg_scans(base, scans=None, pad_segments=0):
     return fill_to(head, b"\xff\xd9", empty)
 
 
+def jpeg_stuffed_scan(base):
+    """The progressive picture's first scan followed by stuffed 0xFF bytes
+    (FF 00) to fill the body: the probe looks at every pair."""
+    first = base.find(b"\xff\xda")
+    scan_end = first + 2 + struct.unpack(">H", base[first + 2:first + 4])[0]
+    return fill_to(base[:scan_end], b"\xff\xd9", b"\xff\x00")
+
+
 def jpeg_comment_segments(base):
     return fill_to(base[:2], base[2:], b"\xff\xfe\x00\x02")
 
@@ -274,6 +282,7 @@ def shapes():
         ("jpeg-64mib-of-segments.jpg", "refused", lambda: jpeg_comment_segments(progressive())),
         ("gif-64mib-of-extension-sub-blocks.gif", "refused", gif_extension_sub_blocks),
         ("gif-64mib-of-data-sub-blocks.gif", "refused", gif_data_sub_blocks),
+        ("jpeg-64mib-of-stuffed-bytes.jpg", "accepted", lambda: jpeg_stuffed_scan(progressive())),
         ("png-at-budget-64mib-private-chunk.png", "accepted", lambda: png_at_budget_private_chunk(budget_idat())),
         ("png-at-budget-most-chunks.png", "accepted", lambda: png_at_budget_most_chunks(budget_idat())),
         ("ico-2-entries-one-png.ico", "accepted", ico_two_entries_one_png),

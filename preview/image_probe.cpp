@@ -176,13 +176,16 @@ std::uint32_t Crc32(std::string_view bytes) {
                 t[0][n] = c;
             }
             for (std::uint32_t n = 0; n < 256; ++n) {
-                for (int k = 1; k < 8; ++k) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFFu];
+                for (int k = 1; k < 8; ++k)
+                    t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFFu];
             }
         }
     };
     static const Tables tables;
     const auto& t = tables.t;
-    auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+    auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+    };
     std::uint32_t crc = 0xFFFFFFFFu;
     std::size_t i = 0;
     for (; i + 8 <= bytes.size(); i += 8) {
@@ -305,19 +308,20 @@ void ProbePng(const ByteReader& in, Reading* r) {
 // first marker that is neither a stuffed zero nor a restart marker. False
 // when the bytes end first.
 bool SkipJpegScanData(const ByteReader& in, std::uint64_t* at) {
+    // A plain walk: scan data may be all stuffed bytes (FF 00), where a
+    // search call per 0xFF would cost several times as much.
     const std::string_view bytes = in.bytes();
-    std::size_t from = static_cast<std::size_t>(*at);
-    for (;;) {
-        const std::size_t mark = bytes.find('\xFF', from);
-        if (mark == std::string_view::npos || mark + 1 >= bytes.size()) return false;
-        const auto next = static_cast<unsigned char>(bytes[mark + 1]);
+    for (std::size_t i = static_cast<std::size_t>(*at); i + 1 < bytes.size(); ++i) {
+        if (bytes[i] != '\xFF') continue;
+        const auto next = static_cast<unsigned char>(bytes[i + 1]);
         if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
-            from = mark + 2;
+            ++i;
             continue;
         }
-        *at = mark;  // a marker, or fill bytes before one
+        *at = i;  // a marker, or fill bytes before one
         return true;
     }
+    return false;
 }
 
 // JPEG: every segment up to the end of the picture, each within the bytes,
