@@ -1,0 +1,376 @@
+#include "gamefolder/game_folder_search.h"
+
+#include "platform/file_io.h"
+#include "platform/path_join.h"
+#include "platform/registry.h"
+#include "platform/scoped_handles.h"
+#include "themes/client_list.h"
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace quorvel {
+namespace {
+
+constexpr const wchar_t* kUninstallPath =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+std::uint64_t Ticks(const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+bool Stopped(const std::atomic<bool>& stop) {
+    return stop.load(std::memory_order_relaxed);
+}
+
+// The folder that one uninstall entry names, or empty.
+std::wstring EntryFolder(HKEY entry) {
+    std::wstring folder = FolderFromLocation(ReadRegistryText(entry, L"InstallLocation"));
+    if (folder.empty()) folder = FolderFromCommand(ReadRegistryText(entry, L"DisplayIcon"));
+    if (folder.empty()) folder = FolderFromCommand(ReadRegistryText(entry, L"UninstallString"));
+    return folder;
+}
+
+bool OnFixedDrive(const std::wstring& folder) {
+    if (folder.size() < 3) return false;
+    const wchar_t root[] = {folder[0], L':', L'\\', L'\0'};
+    return GetDriveTypeW(root) == DRIVE_FIXED;
+}
+
+bool SameName(const wchar_t* name, std::wstring_view other) {
+    return CompareStringOrdinal(name, -1, other.data(), static_cast<int>(other.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// The list file's name, as the folder listings give it.
+const std::wstring& ListName() {
+    static const std::wstring name(kListFileName.begin(), kListFileName.end());
+    return name;
+}
+
+// True when the file at `path` is a package list.
+bool HoldsPackageList(const std::wstring& path) {
+    std::string bytes;
+    unsigned long error = 0;
+    return ReadWholeFile(path, kListReadLimit, &bytes, &error) == FileRead::Read &&
+           IsPackageList(bytes);
+}
+
+class FolderWalk {
+public:
+    FolderWalk(const SearchLimits& limits, const std::atomic<bool>& stop,
+               std::chrono::steady_clock::time_point start)
+        : stop_(stop),
+          deadline_(start + std::chrono::milliseconds(limits.timeMilliseconds)),
+          folderBudget_(limits.folders) {
+        wchar_t windows[MAX_PATH + 1] = {};
+        const UINT length = GetWindowsDirectoryW(windows, MAX_PATH + 1);
+        if (length > 0 && length <= MAX_PATH) windowsKey_ = FolderKey(windows);
+    }
+
+    // Searches one place breadth first; false once the walk has to end.
+    bool Search(const SearchPlace& place) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesExW(place.folder.c_str(), GetFileExInfoStandard, &data) ||
+            !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return true;  // gone or not a folder: nothing to search here
+        }
+        // A place is searched even when it is a link itself: it was named,
+        // not come across, and its depth bounds the walk below it.
+        std::deque<Pending> pending;
+        Queue(pending, place.folder, place.depth, Ticks(data.ftLastWriteTime));
+        while (!pending.empty()) {
+            if (!MayGoOn()) return false;
+            Pending next = std::move(pending.front());
+            pending.pop_front();
+            if (!LookAt(next, pending)) return false;
+        }
+        return true;
+    }
+
+    GameFolderSearchResult TakeResult() {
+        std::stable_sort(result_.found.begin(), result_.found.end(),
+                         [](const FoundGameFolder& a, const FoundGameFolder& b) {
+                             return a.lastChange > b.lastChange;
+                         });
+        return std::move(result_);
+    }
+
+    // Checks the stop flag, the clock and the folder budget before the next
+    // folder; notes why the walk ends.
+    bool MayGoOn() {
+        if (!InTime()) return false;
+        if (result_.foldersLookedAt >= folderBudget_) {
+            result_.end = SearchEnd::FolderBudget;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    // Checks the stop flag and the clock; notes why the walk ends.
+    bool InTime() {
+        if (Stopped(stop_)) {
+            result_.end = SearchEnd::Stopped;
+        } else if (std::chrono::steady_clock::now() >= deadline_) {
+            result_.end = SearchEnd::TimeBudget;
+        } else {
+            return true;
+        }
+        return false;
+    }
+
+    struct Pending {
+        std::wstring folder;
+        int depth;
+        std::uint64_t lastWrite;
+    };
+
+    // Queues a folder unless it was searched already at least as deep.
+    void Queue(std::deque<Pending>& pending, std::wstring folder, int depth,
+               std::uint64_t lastWrite) {
+        auto [entry, added] = searchedDepth_.emplace(FolderKey(folder), depth);
+        if (!added) {
+            if (entry->second >= depth) return;
+            entry->second = depth;
+        }
+        pending.push_back({std::move(folder), depth, lastWrite});
+    }
+
+    // Looks at one folder: notes it when it is the client's, queues its
+    // subfolders while depth is left. False once the walk has to end.
+    bool LookAt(const Pending& folder, std::deque<Pending>& pending) {
+        const std::wstring listPath = JoinPath(folder.folder, ListName());
+        WIN32_FILE_ATTRIBUTE_DATA list{};
+        bool hasList = false;
+        if (folder.depth == 0) {
+            // No subfolders wanted: one probe instead of reading the folder.
+            ++result_.foldersLookedAt;
+            hasList = GetFileAttributesExW(listPath.c_str(), GetFileExInfoStandard, &list) &&
+                      !(list.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        } else {
+            const std::wstring pattern = JoinPath(folder.folder, L"*");
+            WIN32_FIND_DATAW data{};
+            const ScopedFindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                                         FindExSearchNameMatch, nullptr,
+                                                         FIND_FIRST_EX_LARGE_FETCH));
+            if (!find) return true;  // unreadable: skipped
+            ++result_.foldersLookedAt;
+            std::size_t entries = 0;
+            do {
+                // The flag at every entry, the clock now and then: a folder
+                // may hold very many entries.
+                if (Stopped(stop_) || (++entries % 1024 == 0 && !InTime())) {
+                    result_.end = Stopped(stop_) ? SearchEnd::Stopped : SearchEnd::TimeBudget;
+                    return false;
+                }
+                const DWORD attributes = data.dwFileAttributes;
+                if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                    if (SameName(data.cFileName, ListName())) {
+                        hasList = true;
+                        list.dwFileAttributes = attributes;
+                        list.ftLastWriteTime = data.ftLastWriteTime;
+                    }
+                } else if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) !=
+                               (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) &&
+                           std::wcscmp(data.cFileName, L".") != 0 &&
+                           std::wcscmp(data.cFileName, L"..") != 0) {
+                    std::wstring child = JoinPath(folder.folder, data.cFileName);
+                    if (windowsKey_.empty() || FolderKey(child) != windowsKey_) {
+                        Queue(pending, std::move(child), folder.depth - 1,
+                              Ticks(data.ftLastWriteTime));
+                    }
+                }
+            } while (FindNextFileW(find.get(), &data));
+        }
+        if (hasList && !Stopped(stop_)) {
+            if (HoldsPackageList(listPath) &&
+                found_.insert(FolderKey(folder.folder)).second) {
+                result_.found.push_back(
+                    {folder.folder, std::max(folder.lastWrite, Ticks(list.ftLastWriteTime))});
+            }
+        }
+        return true;
+    }
+
+    const std::atomic<bool>& stop_;
+    const std::chrono::steady_clock::time_point deadline_;
+    const std::size_t folderBudget_;
+    std::wstring windowsKey_;
+    std::unordered_map<std::wstring, int> searchedDepth_;
+    std::unordered_set<std::wstring> found_;
+    GameFolderSearchResult result_;
+};
+
+GameFolderSearchResult SearchPlacesFrom(const std::vector<SearchPlace>& places,
+                                        const SearchLimits& limits, const std::atomic<bool>& stop,
+                                        std::chrono::steady_clock::time_point start) {
+    FolderWalk walk(limits, stop, start);
+    for (const SearchPlace& place : places) {
+        if (!walk.MayGoOn() || !walk.Search(place)) break;
+    }
+    return walk.TakeResult();
+}
+
+}  // namespace
+
+SearchScope DefaultSearchScope() {
+    SearchScope scope;
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+            scope.uninstallKeys.push_back({root, kUninstallPath, view});
+        }
+    }
+    scope.everyFixedDrive = true;
+    return scope;
+}
+
+std::vector<std::wstring> FixedDriveRoots() {
+    std::vector<std::wstring> roots;
+    const DWORD needed = GetLogicalDriveStringsW(0, nullptr);
+    if (needed == 0) return roots;
+    std::wstring buffer(needed + 1, L'\0');
+    const DWORD length = GetLogicalDriveStringsW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0 || length >= buffer.size()) return roots;
+    buffer.resize(length);
+    // "C:\<NUL>D:\<NUL>...": walked by the returned length, not by a double NUL.
+    for (std::size_t at = 0; at < buffer.size();) {
+        std::size_t end = buffer.find(L'\0', at);
+        if (end == std::wstring::npos) end = buffer.size();
+        const std::wstring root = buffer.substr(at, end - at);
+        if (!root.empty() && GetDriveTypeW(root.c_str()) == DRIVE_FIXED) roots.push_back(root);
+        at = end + 1;
+    }
+    std::sort(roots.begin(), roots.end());
+    return roots;
+}
+
+std::vector<std::wstring> UninstallFolders(const std::vector<UninstallKey>& keys,
+                                           const std::atomic<bool>& stop) {
+    std::vector<std::wstring> folders;
+    for (const UninstallKey& place : keys) {
+        const ScopedRegistryKey key = OpenRegistryKey(
+            place.root, place.path.c_str(), KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | place.view);
+        if (!key) continue;
+        for (DWORD index = 0; !Stopped(stop); ++index) {
+            wchar_t name[256];  // the longest key name is 255 characters
+            DWORD length = 256;
+            const LSTATUS status =
+                RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+            if (status == ERROR_MORE_DATA) continue;
+            if (status != ERROR_SUCCESS) break;
+            const ScopedRegistryKey entry = OpenRegistryKey(key.get(), name, KEY_QUERY_VALUE | place.view);
+            if (!entry) continue;
+            std::wstring folder = EntryFolder(entry.get());
+            if (!folder.empty()) folders.push_back(std::move(folder));
+        }
+    }
+    return folders;
+}
+
+std::vector<SearchPlace> ResolveSearchPlaces(const SearchScope& scope,
+                                             const std::atomic<bool>& stop) {
+    const std::vector<std::wstring> uninstallFolders = UninstallFolders(scope.uninstallKeys, stop);
+    std::vector<std::wstring> roots = scope.driveRoots;
+    if (scope.everyFixedDrive && !Stopped(stop)) {
+        for (std::wstring& root : FixedDriveRoots()) {
+            const std::wstring key = FolderKey(root);
+            if (std::none_of(roots.begin(), roots.end(),
+                             [&](const std::wstring& r) { return FolderKey(r) == key; })) {
+                roots.push_back(std::move(root));
+            }
+        }
+    }
+    std::vector<SearchPlace> places = scope.places;
+    for (SearchPlace& place : PlanSearchPlaces(uninstallFolders, roots)) {
+        places.push_back(std::move(place));
+    }
+    // Drive types are asked once per letter: a place on a network, removable
+    // or missing drive is dropped before anything touches it.
+    std::unordered_map<wchar_t, bool> fixed;
+    places.erase(std::remove_if(places.begin(), places.end(),
+                                [&](const SearchPlace& place) {
+                                    const wchar_t letter = FolderKey(place.folder.substr(0, 1))[0];
+                                    auto known = fixed.find(letter);
+                                    if (known == fixed.end()) {
+                                        known =
+                                            fixed.emplace(letter, OnFixedDrive(place.folder)).first;
+                                    }
+                                    return !known->second;
+                                }),
+                 places.end());
+    return places;
+}
+
+GameFolderSearchResult SearchPlaces(const std::vector<SearchPlace>& places,
+                                    const SearchLimits& limits, const std::atomic<bool>& stop) {
+    return SearchPlacesFrom(places, limits, stop, std::chrono::steady_clock::now());
+}
+
+GameFolderSearchResult SearchForGameFolders(const SearchScope& scope, const SearchLimits& limits,
+                                            const std::atomic<bool>& stop) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<SearchPlace> places = ResolveSearchPlaces(scope, stop);
+    return SearchPlacesFrom(places, limits, stop, start);
+}
+
+WPARAM GameFolderSearchRunner::Start(HWND window, UINT message, SearchScope scope,
+                                     SearchLimits limits) {
+    if (Running()) return 0;
+    Join();
+    stop_.store(false);
+    window_ = window;
+    message_ = message;
+    scope_ = std::move(scope);
+    limits_ = limits;
+    result_ = {};
+    ticket_ = ++lastTicket_;
+    if (ticket_ == 0) ticket_ = ++lastTicket_;  // 0 means "not started"
+    thread_.reset(CreateThread(nullptr, 0, &GameFolderSearchRunner::Work, this, 0, nullptr));
+    if (!thread_) {
+        ticket_ = 0;
+        return 0;
+    }
+    return ticket_;
+}
+
+void GameFolderSearchRunner::Stop() {
+    stop_.store(true);
+    Join();
+    ticket_ = 0;
+    result_ = {};
+}
+
+bool GameFolderSearchRunner::Running() const {
+    return thread_ && WaitForSingleObject(thread_.get(), 0) == WAIT_TIMEOUT;
+}
+
+std::optional<GameFolderSearchResult> GameFolderSearchRunner::TakeResult(WPARAM ticket) {
+    if (ticket == 0 || ticket != ticket_ || !thread_) return std::nullopt;
+    // The worker posts its message as its last step: this wait is short.
+    Join();
+    ticket_ = 0;
+    return std::move(result_);
+}
+
+void GameFolderSearchRunner::Join() {
+    if (!thread_) return;
+    WaitForSingleObject(thread_.get(), INFINITE);
+    thread_.reset();
+}
+
+DWORD WINAPI GameFolderSearchRunner::Work(void* parameter) {
+    auto* runner = static_cast<GameFolderSearchRunner*>(parameter);
+    runner->result_ = SearchForGameFolders(runner->scope_, runner->limits_, runner->stop_);
+    if (!Stopped(runner->stop_)) {
+        PostMessageW(runner->window_, runner->message_, runner->ticket_, 0);
+    }
+    return 0;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,148 @@
+#pragma once
+// Looks for the game client's folder on this computer, without writing
+// anything anywhere: in the folders that the registry's uninstall entries
+// name (each with two levels below it) and on every fixed drive (its root and
+// its "Program Files" folders, each with three levels below). A folder is the
+// client's when it holds a ClientZips.txt that IsPackageList accepts.
+//
+// The walk never follows a junction or symbolic link (a folder with
+// FILE_ATTRIBUTE_REPARSE_POINT) below a place, skips folders it cannot read,
+// the Windows folder and the hidden system folders ("System Volume
+// Information", "$Recycle.Bin"), and searches only places on fixed drives
+// (never a network or removable drive). It ends at its time or folder budget
+// or as soon as its stop flag is set.
+//
+// GameFolderSearchRunner runs it on a worker thread for a window:
+//
+//     // WM_CREATE (or after the window is shown):
+//     runner.Start(window, kSearchDoneMessage, DefaultSearchScope());
+//     // window procedure:
+//     case kSearchDoneMessage:
+//         if (auto result = runner.TakeResult(wParam)) { ... result->found ... }
+//     // the user chose a folder, or WM_DESTROY:
+//     runner.Stop();   // returns at once; no result is delivered afterwards
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/scoped_handles.h"
+#include "gamefolder/game_folder_clues.h"
+
+namespace quorvel {
+
+// A registry key whose subkeys are uninstall entries, read in one registry
+// view (KEY_WOW64_64KEY or KEY_WOW64_32KEY).
+struct UninstallKey {
+    HKEY root;
+    std::wstring path;
+    REGSAM view;
+};
+
+// Where a search looks, in this order.
+struct SearchScope {
+    std::vector<SearchPlace> places;  // searched first, as given
+    std::vector<UninstallKey> uninstallKeys;
+    std::vector<std::wstring> driveRoots;  // "C:\", searched with their Program Files folders
+    bool everyFixedDrive = false;          // and the roots of all fixed drives besides
+};
+
+// What the program searches: HKLM and HKCU
+// Software\Microsoft\Windows\CurrentVersion\Uninstall in both registry views,
+// and every fixed drive. The drives are listed when the search runs.
+SearchScope DefaultSearchScope();
+
+struct SearchLimits {
+    std::uint32_t timeMilliseconds = 2000;  // from the start, registry reading included
+    std::size_t folders = 100000;           // folders looked at
+};
+
+struct FoundGameFolder {
+    std::wstring folder;
+    // The later of the folder's and its ClientZips.txt's last write time, in
+    // FILETIME units (100 ns since 1601, UTC).
+    std::uint64_t lastChange = 0;
+};
+
+enum class SearchEnd {
+    Finished,      // every place was searched
+    TimeBudget,    // out of time
+    FolderBudget,  // looked at as many folders as allowed
+    Stopped,       // the stop flag was set
+};
+
+struct GameFolderSearchResult {
+    std::vector<FoundGameFolder> found;  // most recently changed first
+    std::size_t foldersLookedAt = 0;     // folders opened or probed, unreadable ones not counted
+    SearchEnd end = SearchEnd::Finished;
+};
+
+// The roots ("C:\") of the fixed drives, in drive letter order.
+std::vector<std::wstring> FixedDriveRoots();
+
+// The folders that the entries under `keys` name (InstallLocation, else the
+// folder of DisplayIcon, else of UninstallString), tidied, in registry
+// order; each entry gives at most one folder. Stops early when `stop` is set.
+std::vector<std::wstring> UninstallFolders(const std::vector<UninstallKey>& keys,
+                                           const std::atomic<bool>& stop);
+
+// The places of `scope` in search order (its own places, then those of
+// PlanSearchPlaces), without those that are not on a fixed drive.
+std::vector<SearchPlace> ResolveSearchPlaces(const SearchScope& scope,
+                                             const std::atomic<bool>& stop);
+
+// Searches `places` in their order, each breadth first down to its depth.
+GameFolderSearchResult SearchPlaces(const std::vector<SearchPlace>& places,
+                                    const SearchLimits& limits, const std::atomic<bool>& stop);
+
+// ResolveSearchPlaces and SearchPlaces within one time budget.
+GameFolderSearchResult SearchForGameFolders(const SearchScope& scope, const SearchLimits& limits,
+                                            const std::atomic<bool>& stop);
+
+// Runs one search at a time on a worker thread and tells a window when it
+// has ended. All members are called on the window's thread.
+class GameFolderSearchRunner {
+public:
+    GameFolderSearchRunner() = default;
+    ~GameFolderSearchRunner() { Stop(); }
+    GameFolderSearchRunner(const GameFolderSearchRunner&) = delete;
+    GameFolderSearchRunner& operator=(const GameFolderSearchRunner&) = delete;
+
+    // Starts a search; when it ends by itself (not by Stop), `message` is
+    // posted to `window` with the returned ticket as WPARAM (LPARAM 0).
+    // Returns 0, starting nothing, while a search is still running or when
+    // no thread can be started. An earlier result not yet taken is dropped.
+    WPARAM Start(HWND window, UINT message, SearchScope scope, SearchLimits limits = {});
+
+    // Ends a running search at once and drops its result: a message that is
+    // already on its way then gets nothing from TakeResult. Returns after the
+    // worker has ended (it checks its stop flag between directory entries).
+    void Stop();
+
+    bool Running() const;
+
+    // The result of the search that posted `ticket`; nothing when that
+    // search was stopped or replaced by a newer one, or was taken already.
+    std::optional<GameFolderSearchResult> TakeResult(WPARAM ticket);
+
+private:
+    static DWORD WINAPI Work(void* runner);
+    void Join();
+
+    ScopedHandle thread_;
+    std::atomic<bool> stop_{false};
+    HWND window_ = nullptr;
+    UINT message_ = 0;
+    WPARAM ticket_ = 0;
+    WPARAM lastTicket_ = 0;
+    SearchScope scope_;
+    SearchLimits limits_;
+    GameFolderSearchResult result_;  // written by the worker, read after it has ended
+};
+
+}  // namespace quorvel

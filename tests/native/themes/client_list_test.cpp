@@ -1,0 +1,268 @@
+#include "themes/client_list.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "themes/restore_message.h"
+
+namespace quorvel {
+namespace {
+
+std::string_view NoPackage(int) {
+    return {};
+}
+
+const ThemeList& Themes() {
+    static const ThemeList themes = MakeThemeCatalog(NoPackage);
+    return themes;
+}
+std::string Ours(int number) {
+    return std::string(Themes()[number - 1].clientZipsText);
+}
+
+// Lists of the kinds a game folder meets.
+const std::string kClientV1 = "Aatrox.zip\r\nCharacters.zip\r\nDatas.zip\r\nPatchData.zip";
+const std::string kClientV2 = kClientV1 + "\r\nYone.zip";  // after a client update
+const std::string kEmpty;
+const std::string kZeroed(583, '\0');  // what a crash mid-write can leave
+
+std::string WithoutLine19(std::string list) {
+    const std::string line = "\r\n_MNUI.zip";
+    return list.erase(list.find(line), line.size());
+}
+
+TEST(ClientList, TellsOurListsFromTheClientsAndFromNoListAtAll) {
+    for (const Theme& theme : Themes()) {
+        const ListContent content = ClassifyList(theme.clientZipsText, Themes());
+        EXPECT_EQ(content.kind, ListKind::Ours) << theme.number;
+        EXPECT_EQ(content.theme, &theme);
+    }
+    struct Case {
+        std::string bytes;
+        ListKind kind;
+        const char* what;
+    };
+    const Case cases[] = {
+        {kClientV1, ListKind::Client, "the client's own list"},
+        {Ours(4) + "\r\n", ListKind::Client, "one of ours with a line break added"},
+        {WithoutLine19(Ours(4)), ListKind::Client, "ours without the theme's line"},
+        {"Aatrox.zip\nDatas.zip\n", ListKind::Client, "LF line breaks"},
+        {"# 我的补丁\r\nMyMod.ZIP  \r\n\r\n", ListKind::Client,
+         "a comment, upper case, spaces, blank line"},
+        {"\xce\xd2\xb5\xc4.zip", ListKind::Client, "a name in code page 936"},
+        {kEmpty, ListKind::Foreign, "an empty file"},
+        {kZeroed, ListKind::Foreign, "NUL bytes"},
+        {kClientV1 + std::string(40, '\0'), ListKind::Foreign, "a list cut off by NUL bytes"},
+        {"hello world\r\n", ListKind::Foreign, "no .zip line"},
+        {".zip\r\nzip", ListKind::Foreign, "no file name before .zip"},
+        {"Datas.zip\x1a", ListKind::Foreign, "a control character"},
+    };
+    for (const Case& c : cases) {
+        const ListContent content = ClassifyList(c.bytes, Themes());
+        EXPECT_EQ(content.kind, c.kind) << c.what;
+        EXPECT_EQ(content.theme, nullptr) << c.what;
+    }
+}
+
+std::optional<std::string_view> Maybe(const std::string* bytes) {
+    return bytes ? std::optional<std::string_view>(*bytes) : std::nullopt;
+}
+
+TEST(ClientList, TheBackupTakesTheNewestListThisProgramDidNotWrite) {
+    const std::string ours3 = Ours(3);
+    struct Case {
+        const std::string* list;
+        const std::string* backup;
+        BackupStep step;
+        const char* what;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, BackupStep::Keep, "no list"},
+        {nullptr, &kClientV1, BackupStep::Keep, "no list, a backup"},
+        {&ours3, nullptr, BackupStep::Keep, "our list is never kept"},
+        {&ours3, &kClientV1, BackupStep::Keep, "our list never replaces a backup"},
+        {&kClientV1, nullptr, BackupStep::Replace, "the first backup"},
+        {&kClientV1, &kClientV1, BackupStep::Keep, "the same list"},
+        {&kClientV2, &kClientV1, BackupStep::Replace, "a client update"},
+        {&kClientV1, &ours3, BackupStep::Replace, "a backup that holds one of ours"},
+        {&kEmpty, nullptr, BackupStep::Replace,
+         "a damaged list is kept when there is nothing else"},
+        {&kZeroed, &kClientV1, BackupStep::Keep, "a damaged list never replaces a real one"},
+        {&kZeroed, &kEmpty, BackupStep::Replace, "a damaged list replaces another damaged one"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecideBackup(Maybe(c.list), Maybe(c.backup), Themes()), c.step) << c.what;
+}
+
+TEST(ClientList, RestoreWritesTheBackupOnlyOverWhatItShouldUndo) {
+    const std::string ours5 = Ours(5);
+    struct Case {
+        const std::string* list;
+        const std::string* backup;
+        RestoreStep step;
+        const char* what;
+    };
+    const Case cases[] = {
+        {&ours5, nullptr, RestoreStep::NoBackup, "our list without a backup"},
+        {nullptr, nullptr, RestoreStep::NoBackup, "nothing at all"},
+        {&kClientV1, &ours5, RestoreStep::BackupIsOurs, "a backup that is one of ours"},
+        {&ours5, &kClientV1, RestoreStep::WriteBackup, "our list"},
+        {nullptr, &kClientV1, RestoreStep::WriteBackup, "the list was removed"},
+        {&kZeroed, &kClientV1, RestoreStep::WriteBackup, "a damaged list"},
+        {&kClientV1, &kClientV1, RestoreStep::ListIsOriginal, "already restored"},
+        {&kClientV2, &kClientV1, RestoreStep::ListIsNewer, "a client update after the last apply"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecideRestore(Maybe(c.list), Maybe(c.backup), Themes()), c.step) << c.what;
+}
+
+// A game folder as apply, the client and restore leave it, run through the
+// two decisions the way the commands use them.
+struct Folder {
+    std::optional<std::string> list;
+    std::optional<std::string> backup;
+
+    void Apply(int theme) {
+        if (DecideBackup(list ? std::optional<std::string_view>(*list) : std::nullopt,
+                         backup ? std::optional<std::string_view>(*backup) : std::nullopt,
+                         Themes()) == BackupStep::Replace)
+            backup = list;
+        list = Ours(theme);
+    }
+    RestoreStep Restore() {
+        const RestoreStep step = DecideRestore(
+            list ? std::optional<std::string_view>(*list) : std::nullopt,
+            backup ? std::optional<std::string_view>(*backup) : std::nullopt, Themes());
+        if (step == RestoreStep::WriteBackup) list = backup;
+        return step;
+    }
+};
+
+TEST(ClientList, RestoreAfterAnyRunOfAppliesGivesBackTheNewestClientList) {
+    Folder folder{kClientV1, std::nullopt};
+    folder.Apply(2);
+    folder.Apply(5);
+    folder.Apply(5);
+    EXPECT_EQ(folder.Restore(), RestoreStep::WriteBackup);
+    EXPECT_EQ(folder.list, kClientV1);
+
+    // The client updates its list over ours; the next apply keeps the new one.
+    folder.Apply(3);
+    folder.list = kClientV2;
+    folder.Apply(7);
+    folder.Apply(1);
+    EXPECT_EQ(folder.backup, kClientV2);
+    EXPECT_EQ(folder.Restore(), RestoreStep::WriteBackup);
+    EXPECT_EQ(folder.list, kClientV2);
+    EXPECT_EQ(folder.Restore(), RestoreStep::ListIsOriginal);
+
+    // A crash leaves the list zeroed: the real list stays in the backup.
+    folder.Apply(4);
+    folder.list = kZeroed;
+    folder.Apply(6);
+    EXPECT_EQ(folder.Restore(), RestoreStep::WriteBackup);
+    EXPECT_EQ(folder.list, kClientV2);
+
+    // A fresh folder without a list: nothing to give back.
+    Folder fresh;
+    fresh.Apply(2);
+    EXPECT_FALSE(fresh.backup.has_value());
+    EXPECT_EQ(fresh.Restore(), RestoreStep::NoBackup);
+    EXPECT_EQ(fresh.list, Ours(2));
+}
+
+TEST(ClientList, TheHintLineWarnsAboutAWrongFolderAndNamesTheAppliedTheme) {
+    const ListContent none{ListKind::Foreign, nullptr};
+    const Theme& mn = Themes()[3];
+    struct Case {
+        FolderState state;
+        ListContent content;
+        bool packagePresent;
+        bool warning;
+        const wchar_t* says;
+    };
+    const Case cases[] = {
+        {FolderState::Missing, none, false, true, L"找不到这个文件夹"},
+        {FolderState::NoList, none, false, true, L"看起来不是游戏目录"},
+        {FolderState::ListUnreadable, none, false, false, L"无法读取"},
+        {FolderState::ListRead, {ListKind::Ours, &mn}, true, false, L"已应用：马年UI"},
+        {FolderState::ListRead, {ListKind::Ours, &mn}, false, true, L"缺少 _MNUI.zip"},
+        {FolderState::ListRead, {ListKind::Client, nullptr}, false, false, L"尚未应用"},
+        {FolderState::ListRead, none, false, true, L"不像游戏的包列表"},
+    };
+    for (const Case& c : cases) {
+        const FolderHint hint = HintForFolder(c.state, c.content, c.packagePresent);
+        EXPECT_EQ(hint.warning, c.warning) << static_cast<int>(c.state);
+        EXPECT_NE(hint.text.find(c.says), std::wstring::npos) << static_cast<int>(c.state);
+    }
+    EXPECT_NE(HintForFolder(FolderState::NoList, none, false).text.find(L"ClientZips.txt"),
+              std::wstring::npos);
+
+    const std::wstring question = NotGameFolderQuestion(L"D:\\下载", "_MNUI.zip");
+    EXPECT_NE(question.find(L"“D:\\下载”"), std::wstring::npos);
+    EXPECT_NE(question.find(L"_MNUI.zip"), std::wstring::npos);
+    EXPECT_EQ(PathInFolder(L"E:\\", kBackupFileName), L"E:\\ClientZips.txt.bak");
+}
+
+TEST(RestoreMessage, SaysWhatWasRestoredRemovedKeptAndWhatFailed) {
+    const std::wstring folder = L"D:\\游戏\\Game";
+    const Theme& hk = Themes()[2];
+    using R = PackageCheck::Result;
+    RestoreOutcome outcome;
+    outcome.step = RestoreStep::WriteBackup;
+    outcome.packages = {
+        {"_JDDTB2.zip", R::Removed, FileAction::Delete, 0},
+        {"_MNUI.zip", R::Different, FileAction::Read, 0},
+        {"_ZQUI.zip", R::Removed, FileAction::Delete, 0},
+        {"_ZQ2UI.zip", R::Failed, FileAction::Delete, 32},
+        {"_ZS2UI.zip", R::Failed, FileAction::Read, 5},
+    };
+    std::wstring text = RestoreMessage(folder, outcome);
+    EXPECT_NE(text.find(L"已从备份 ClientZips.txt.bak 恢复原来的 ClientZips.txt"),
+              std::wstring::npos);
+    EXPECT_NE(text.find(L"已删除本程序写入的UI数据包：_JDDTB2.zip、_ZQUI.zip。"),
+              std::wstring::npos);
+    EXPECT_NE(text.find(L"已保留：_MNUI.zip"), std::wstring::npos);
+    EXPECT_NE(text.find(L"_ZQ2UI.zip：无法删除，文件正被其他程序使用"), std::wstring::npos);
+    EXPECT_NE(text.find(L"_ZS2UI.zip：无法读取，没有读取权限"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"未做任何更改"), std::wstring::npos);
+
+    // Only a file of the user's under a package's name: none of ours.
+    outcome.packages = {{"_MNUI.zip", R::Different, FileAction::Read, 0}};
+    text = RestoreMessage(folder, outcome);
+    EXPECT_NE(text.find(L"没有本程序写入的UI数据包"), std::wstring::npos);
+    EXPECT_NE(text.find(L"已保留：_MNUI.zip"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"已删除"), std::wstring::npos);
+
+    // The list could not be written back: nothing else was touched.
+    outcome.listError = 32;
+    text = RestoreMessage(folder, outcome);
+    EXPECT_NE(text.find(L"无法写入文件“D:\\游戏\\Game\\ClientZips.txt”"), std::wstring::npos);
+    EXPECT_NE(text.find(L"原来的列表没有恢复，UI数据包也没有删除"), std::wstring::npos);
+    EXPECT_FALSE(PackagesFollowList(outcome));
+
+    // Without a backup nothing is changed, and the message says so.
+    RestoreOutcome none{RestoreStep::NoBackup};
+    text = RestoreMessage(folder, none);
+    EXPECT_NE(text.find(L"本程序没有改动过这里的 ClientZips.txt"), std::wstring::npos);
+    EXPECT_NE(text.find(L"未做任何更改"), std::wstring::npos);
+    none.ourList = &hk;  // our list was written where there was none
+    text = RestoreMessage(folder, none);
+    EXPECT_EQ(text.find(L"没有改动过"), std::wstring::npos);
+    EXPECT_NE(text.find(L"锐雯透明紫框界面UI"), std::wstring::npos);
+    EXPECT_NE(text.find(L"未做任何更改"), std::wstring::npos);
+
+    const RestoreOutcome newer{RestoreStep::ListIsNewer};
+    EXPECT_NE(RestoreMessage(folder, newer).find(L"已保留"), std::wstring::npos);
+    EXPECT_TRUE(PackagesFollowList(newer));
+
+    text = RestoreReadFailureMessage(folder + L"\\ClientZips.txt.bak", 32);
+    EXPECT_NE(text.find(L"无法读取文件“D:\\游戏\\Game\\ClientZips.txt.bak”"), std::wstring::npos);
+    EXPECT_NE(text.find(L"未做任何更改"), std::wstring::npos);
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,103 @@
+#pragma once
+// The real runtime with the modal dialogs replaced by recorders, and a
+// fixture that opens the real main window for each test. The one recorder
+// of the window tests: it also notes what a watched file held at the moment
+// each message was shown.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/win32_runtime.h"
+#include "test_support.h"
+
+namespace quorvel::testing {
+
+struct ShownMessage {
+    std::wstring text;
+    int buttons;
+    std::wstring title;
+    std::optional<std::string> watchedFile;  // the watched file's bytes at that moment
+};
+
+class RecordingRuntime : public Win32Runtime {
+public:
+    void ShowMessage(const std::wstring& text, int buttons, const std::wstring& title) override {
+        messages.push_back({text, buttons, title,
+                            watched.empty() ? std::nullopt : ReadFileIfThere(watched)});
+    }
+    // Answers `answerYes` unless `realQuestion` shows the real box.
+    bool AskYesNo(const std::wstring& text, const std::wstring& title) override {
+        questions.push_back({text, 0, title, std::nullopt});
+        return realQuestion ? Win32Runtime::AskYesNo(text, title) : answerYes;
+    }
+    std::wstring BrowseForFolder(const std::wstring& prompt) override {
+        prompts.push_back(prompt);
+        return useRealPicker ? Win32Runtime::BrowseForFolder(prompt) : pickerAnswer;
+    }
+    void WriteProperty(Control control, Property property, const PropertyValue& value) override {
+        if (control == Control::PictureBox1 && property == Property::Picture)
+            pictureWrittenWhileVisible.push_back(MainWindow() && IsWindowVisible(MainWindow()));
+        Win32Runtime::WriteProperty(control, property, value);
+    }
+
+    std::vector<ShownMessage> messages;
+    std::vector<ShownMessage> questions;
+    bool answerYes = false;
+    bool realQuestion = false;
+    std::vector<std::wstring> prompts;
+    std::vector<bool> pictureWrittenWhileVisible;
+    std::wstring pickerAnswer;
+    bool useRealPicker = false;
+    std::wstring watched;  // a file whose bytes each message notes
+};
+
+// Dispatches window events until `done` holds or `limitMs` has passed;
+// true when `done` held.
+inline bool PumpUntil(WindowRuntime& runtime, const std::function<bool()>& done, DWORD limitMs) {
+    const ULONGLONG start = GetTickCount64();
+    while (!done()) {
+        if (GetTickCount64() - start > limitMs) return false;
+        runtime.ProcessEvents();
+        if (!done()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return true;
+}
+
+// Opens the main window with the recording runtime installed and lets its
+// created event (the first preview, which follows the window) finish;
+// closes it and drops any quit request afterwards so the next test starts
+// clean.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetRuntime(&runtime);
+        window = LoadStartWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(PumpUntil(runtime, [&] { return !runtime.pictureWrittenWhileVisible.empty(); },
+                              90000))
+            << "the created handler did not run";
+    }
+    void TearDown() override {
+        if (MainWindow()) DestroyWindow(MainWindow());
+        runtime.ProcessEvents();
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        SetRuntime(nullptr);
+    }
+    HWND Child(Control control) { return ControlWindow(control); }
+    std::wstring Caption(Control control) {
+        return std::get<std::wstring>(runtime.ReadProperty(control, Property::Caption));
+    }
+
+    RecordingRuntime runtime;
+    HWND window = nullptr;
+};
+
+}  // namespace quorvel::testing
