@@ -12,7 +12,7 @@ namespace quorvel {
 
 namespace {
 
-// "图片框1" is 288 x 208 and stretches what it shows. A preview larger than
+// The preview box is 288 x 208 and stretches what it shows. A preview larger than
 // twice that on a side is shrunk to it first: it looks the same in the box,
 // and neither the GIF encoder (Wine's takes 34 s for 8192 x 8192) nor the
 // box, which decodes on the window's thread, pays for the pixels that the
