@@ -5,9 +5,12 @@
 #include "app/game_folder_finder.h"
 #include "app/main_window.h"
 #include "app/window_handlers.h"
+#include "platform/dll_search.h"
 #include "platform/win32_runtime.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Before anything loads a DLL by name: only the system folder's.
+    quorvel::RestrictDllSearchToSystemFolder();
     if (!quorvel::InitializeRuntime()) {
         MessageBoxW(nullptr, L"程序初始化失败。", quorvel::kMainWindowCaption,
                     MB_OK | MB_ICONERROR);
