@@ -63,6 +63,8 @@ constexpr WineDelayImports kWineDelayImports[] = {
     {"shlwapi", {"comdlg32", "mlang", "mpr", "shell32", "urlmon", "winmm"}},
     {"urlmon", {"advpack", "cabinet"}},
     {"shdocvw", {"ieframe"}},
+    // Loaded by Wine's user32 for the first window, not through the hook.
+    {"uxtheme", {"msimg32"}},
 };
 
 bool RunningUnderWine() {
@@ -120,6 +122,9 @@ void RestrictDllSearchToSystemFolder() {
     } else {
         SetDllDirectoryW(L"");  // at least not the working folder
     }
+    // Under Wine, the window code loads uxtheme by itself (from the system
+    // folder now), and uxtheme then delay-loads as described above.
+    if (RunningUnderWine()) PreloadWineDelayImports("uxtheme");
 }
 
 }  // namespace quorvel
