@@ -5,8 +5,8 @@
 #include "app/game_folder_finder.h"
 #include "app/main_window.h"
 #include "app/window_handlers.h"
+#include "app/win32_runtime.h"
 #include "platform/dll_search.h"
-#include "platform/win32_runtime.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Before anything loads a DLL by name: only the system folder's.
