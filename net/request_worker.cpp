@@ -302,6 +302,7 @@ DWORD WINAPI RequestWorker(void* parameter) {
         // instead of ending the process from a thread without a handler.
         job.CloseHandles();
     }
+    job.MarkWorkerEnded();
     return 0;
 }
 
@@ -472,6 +473,8 @@ ScopedHandle StartRequestWorker(std::shared_ptr<RequestJob> job) {
     ScopedHandle thread(CreateThread(nullptr, 0, RequestWorker, reference.get(), 0, nullptr));
     if (thread) {
         reference.release();  // the thread's now: RequestWorker takes it over
+    } else {
+        (*reference)->MarkWorkerEnded();
     }
     return thread;
 }

@@ -64,6 +64,11 @@ public:
     std::int64_t MillisecondsLeft() const;
     // Worker: its answer is in the stream.
     void MarkCompleted() { completed_.store(true, std::memory_order_release); }
+    // True until the worker thread is about to end (StartRequestWorker's
+    // thread clears it last); shared, so that a caller can watch the thread
+    // without keeping the job and its stream.
+    std::shared_ptr<const std::atomic<bool>> WorkerRunning() const { return workerRunning_; }
+    void MarkWorkerEnded() { workerRunning_->store(false, std::memory_order_release); }
 
     // The exchange's handles, opened by the worker in this order.
     enum class Handle { Session, Connection, Request };
@@ -88,6 +93,7 @@ private:
     ComPtr<IStream> stream_;
     const ULONGLONG deadline_;  // GetTickCount64() reading
     std::atomic<bool> completed_{false};
+    std::shared_ptr<std::atomic<bool>> workerRunning_ = std::make_shared<std::atomic<bool>>(true);
 
     mutable std::mutex mutex_;
     bool abandoned_ = false;  // the rest is guarded by mutex_

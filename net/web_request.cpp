@@ -79,6 +79,9 @@ std::string WebRequest(std::string_view address, const RequestOptions& options) 
     const std::int64_t limitMs = LimitMs(options);
     auto job = std::make_shared<RequestJob>(std::move(stream), limitMs);
     const ScopedHandle worker = StartRequestWorker(job);
+    if (options.worker) {
+        options.worker->running_ = job->WorkerRunning();
+    }
     if (!worker) {
         return {};
     }

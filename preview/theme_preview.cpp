@@ -49,9 +49,18 @@ std::string FetchPreviewGif(std::string_view address, std::string_view proxy,
     // (a picture, an error page, the timeout text, nothing) goes to the
     // transcoder, and only a picture comes out of it. The re-encoding runs
     // on a worker thread, so the window keeps handling its events.
+    //
+    // One worker per address at a time: while the worker of an earlier
+    // download from it still runs (a click while it waits, or a worker that
+    // outlived its limit inside the HTTP stack), no second one is started,
+    // so repeated clicks on a hostile host's theme never pile workers up.
+    static std::map<std::string, WorkerWatch, std::less<>> workers;
+    WorkerWatch& worker = workers[std::string(address)];
+    if (worker.Running()) return {};
     RequestOptions options;
     options.proxy = proxy;
     options.responseHeaders = responseHeaders;
+    options.worker = &worker;
     const std::string downloaded = WebRequest(address, options);
     if (downloaded.empty() || QuitPending()) return {};
     // The worker gets a copy of its own, which it can keep after this call.

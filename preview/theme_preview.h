@@ -18,7 +18,8 @@ std::string PreviewGif(std::string_view image);
 // TranscodePreviewGif), or an empty block when no picture could be made.
 // The re-encoding runs on a worker thread while the window's events are
 // dispatched. `responseHeaders`, when given, receives the raw response
-// headers.
+// headers. Nothing is requested, and no picture comes back, while the
+// worker of an earlier download from `address` still runs.
 std::string FetchPreviewGif(std::string_view address, std::string_view proxy = {},
                             std::string* responseHeaders = nullptr);
 

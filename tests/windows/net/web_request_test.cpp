@@ -363,6 +363,24 @@ TEST(WebRequest, TimedOutWorkersEndWithinTwoSecondsOfTheirLimit) {
     }
 }
 
+TEST(WebRequest, AWatchTellsWhetherTheWorkerStillRuns) {
+    EXPECT_FALSE(WorkerWatch().Running());
+    // A worker that the call waited for has ended when the call returns.
+    WorkerWatch watch;
+    RequestOptions options = Limit(10);
+    options.worker = &watch;
+    EXPECT_EQ(WebRequest(ServerUrl("/bytes?n=10"), options), Pattern(10));
+    EXPECT_FALSE(watch.Running());
+    // One that the call let go of at its limit runs on a little, then ends.
+    options = Limit(1);
+    options.worker = &watch;
+    EXPECT_EQ(WebRequest(ServerUrl("/never"), options), kTimeoutText);
+    EXPECT_TRUE(watch.Running());
+    const ULONGLONG start = NowMs();
+    while (watch.Running() && NowMs() - start < 5000) Sleep(10);
+    EXPECT_FALSE(watch.Running());
+}
+
 TEST(WebRequest, TheLimitHoldsWhenAnEventArrivesJustBeforeIt) {
     // One window event at 900 ms of a 1 s limit must not start a new wait
     // of the whole limit.
