@@ -108,8 +108,7 @@ void ShowThemePreview(std::string_view address) {
 
     // Then the download, whose picture replaces it and is kept. When no
     // picture comes of it, what is shown stays.
-    std::string responseHeaders;
-    std::string gif = FetchPreviewGif(address, {}, &responseHeaders);
+    std::string gif = FetchPreviewGif(address);
     if (gif.empty()) return;
     pictures.Keep(address, gif);
     if (call == g_latestPreview && gif != shown) ShowPicture(std::move(gif));

@@ -56,6 +56,9 @@ inline constexpr std::string_view kDefaultContentTypeLine =
 // buffer, the record, the stream, the record read back), so the cap is
 // kept well below the program's memory budget for a response.
 constexpr std::size_t kMaxResponseBody = 8u * 1024u * 1024u;
+// Cookies stored from one response (the first ones of it); WinInet on
+// Windows keeps no more than 50 for one host either.
+constexpr std::size_t kMaxStoredCookies = 50;
 // Redirects followed for one request; the next one makes it fail.
 constexpr int kMaxRedirects = 20;
 // A Location header longer than this is not followed.

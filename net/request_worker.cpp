@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "net/request_composition.h"
 #include "net/text_helpers.h"
@@ -273,9 +274,34 @@ std::string LocationHeader(HINTERNET request) {
     return std::string(AsText(buffer));
 }
 
-// Puts the cookies that the response sets into WinInet's cookie store.
+// The response's Set-Cookie lines, at most kMaxStoredCookies, each asked
+// for by its index: for a caller that does not want the raw headers, whose
+// whole text Wine 8 builds in time that grows with the square of their
+// number (over five minutes of CPU for a response of 100,000 header lines).
+std::string SetCookieLines(HINTERNET request) {
+    std::string lines;
+    for (DWORD index = 0; index < kMaxStoredCookies;) {
+        std::string value(4096, '\0');
+        DWORD length = static_cast<DWORD>(value.size());
+        const DWORD asked = index;
+        if (!HttpQueryInfoA(request, HTTP_QUERY_SET_COOKIE, value.data(), &length, &index)) {
+            if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+            index = asked + 1;  // a cookie longer than 4 KiB is not stored
+            continue;
+        }
+        if (index == asked) break;  // no progress: the end
+        value.resize(std::min<std::size_t>(length, value.size()));
+        lines.append("Set-Cookie: ").append(AsText(value)).append("\r\n");
+    }
+    return lines;
+}
+
+// Puts the cookies that the response sets into WinInet's cookie store, at
+// most kMaxStoredCookies of them.
 void StoreCookies(std::string_view rawHeaders, std::string_view host) {
-    for (const CookieToStore& cookie : CookiesToStore(rawHeaders, host)) {
+    std::vector<CookieToStore> cookies = CookiesToStore(rawHeaders, host);
+    if (cookies.size() > kMaxStoredCookies) cookies.resize(kMaxStoredCookies);
+    for (const CookieToStore& cookie : cookies) {
         InternetSetCookieA(cookie.url.c_str(), cookie.name.empty() ? nullptr : cookie.name.c_str(),
                            cookie.data.c_str());
     }
@@ -462,9 +488,19 @@ bool RunRequestExchange(RequestJob& job) {
         job.CloseHandles();
         return false;
     }
-    record[RecordSlot::ResponseHeaders] = RawResponseHeaders(job.Get(RequestJob::Handle::Request));
+    // The raw headers only for a caller that wants them (their text can cost
+    // WinInet minutes, see SetCookieLines); the cookies either way.
+    const HINTERNET request = job.Get(RequestJob::Handle::Request);
+    std::string cookieLines;
+    if (job.WantsResponseHeaders()) {
+        record[RecordSlot::ResponseHeaders] = RawResponseHeaders(request);
+    } else {
+        record[RecordSlot::ResponseHeaders].clear();
+        cookieLines = SetCookieLines(request);
+    }
     job.CloseHandles();
-    StoreCookies(record[RecordSlot::ResponseHeaders], plan.host);
+    StoreCookies(job.WantsResponseHeaders() ? record[RecordSlot::ResponseHeaders] : cookieLines,
+                 plan.host);
     return WriteAnswer(job, std::move(record));
 }
 

@@ -62,6 +62,11 @@ public:
     bool Abandoned() const;
     // Worker: milliseconds until the caller stops waiting (negative after).
     std::int64_t MillisecondsLeft() const;
+    // Caller, before the worker starts: the raw response headers are not
+    // wanted (slot 6 of the answer stays empty; cookies are still stored).
+    void SkipResponseHeaders() { wantsResponseHeaders_ = false; }
+    bool WantsResponseHeaders() const { return wantsResponseHeaders_; }
+
     // Worker: its answer is in the stream.
     void MarkCompleted() { completed_.store(true, std::memory_order_release); }
     // True until the worker thread is about to end (StartRequestWorker's
@@ -93,6 +98,7 @@ private:
     ComPtr<IStream> stream_;
     const ULONGLONG deadline_;  // GetTickCount64() reading
     std::atomic<bool> completed_{false};
+    bool wantsResponseHeaders_ = true;  // set before the worker starts
     std::shared_ptr<std::atomic<bool>> workerRunning_ = std::make_shared<std::atomic<bool>>(true);
 
     mutable std::mutex mutex_;

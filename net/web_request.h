@@ -57,7 +57,9 @@ struct RequestOptions {
     std::string_view body;        // request body, sent with a POST
     std::string_view cookies;     // cookie text, sent with a POST that has a body
     std::optional<int> timeLimitSeconds;  // how long to wait; kDefaultTimeLimitSeconds when empty
-    std::string* responseHeaders = nullptr;  // receives the raw response headers
+    // Receives the raw response headers. Left out, they are not read at all
+    // (Wine's WinInet takes minutes to give the text of 100,000 header lines).
+    std::string* responseHeaders = nullptr;
     int decoding = kDecodingNone;
     WorkerWatch* worker = nullptr;  // receives a watch on the request's worker thread
 };

@@ -232,6 +232,35 @@ TEST(WebRequest, CookiesFromResponsesAreStoredAndSentLater) {
     EXPECT_NE(echoed.find("qv_probe=" + value), std::string::npos) << echoed;
 }
 
+// Every cookie stored for the loopback server, as one "a=1; b=2" text.
+std::string AllStoredCookies() {
+    DWORD size = 0;
+    InternetGetCookieA("http://127.0.0.1/", nullptr, nullptr, &size);
+    std::string cookies(size + 1, '\0');
+    if (!InternetGetCookieA("http://127.0.0.1/", nullptr, cookies.data(), &size)) return {};
+    return "; " + std::string(cookies.c_str()) + ";";
+}
+
+TEST(WebRequest, CookiesStoredFromOneResponseAreBounded) {
+    // With a cookie text WinInet stores none itself: what is stored is the
+    // worker's, the first kMaxStoredCookies of the response's.
+    const unsigned long long start = GetTickCount64() % 100000 * 100;
+    EXPECT_EQ(WebRequest(ServerUrl("/cookies?n=60&start=" + std::to_string(start)),
+                         WithCookies("given=1")),
+              "many cookies");
+    const std::string stored = AllStoredCookies();
+    const auto cookie = [&](std::size_t i) { return "; c" + std::to_string(start + i) + "=v;"; };
+    EXPECT_NE(stored.find(cookie(0)), std::string::npos) << stored;
+    EXPECT_NE(stored.find(cookie(kMaxStoredCookies - 1)), std::string::npos) << stored;
+    EXPECT_EQ(stored.find(cookie(kMaxStoredCookies)), std::string::npos) << stored;
+}
+
+TEST(WebRequest, ResponseOfVeryManyHeaderLinesWithoutTheirText) {
+    // Wine's WinInet takes minutes to give the text of 100,000 header lines;
+    // a caller that does not ask for it gets the body within its limit.
+    EXPECT_EQ(WebRequest(ServerUrl("/headers?n=100000"), Limit(30)), "many headers");
+}
+
 TEST(WebRequest, ErrorPagesBrokenBodiesAndLongHeaders) {
     std::string headers;
     EXPECT_EQ(WebRequest(ServerUrl("/error?status=404"), Limit(10, &headers)),
