@@ -57,9 +57,10 @@ struct WineDelayImports {
     const char* imports[8];
 };
 constexpr WineDelayImports kWineDelayImports[] = {
-    {"gdiplus", {"windowscodecs"}},
-    {"wininet", {"crypt32", "cryptui", "dhcpcsvc", "iphlpapi", "secur32"}},
-    {"shell32", {"comctl32", "comdlg32", "gdiplus", "shdocvw", "version"}},
+    // shlwapi is a plain import of these three: its own delay imports too.
+    {"gdiplus", {"windowscodecs", "shlwapi"}},
+    {"wininet", {"crypt32", "cryptui", "dhcpcsvc", "iphlpapi", "secur32", "shlwapi"}},
+    {"shell32", {"comctl32", "comdlg32", "gdiplus", "shdocvw", "version", "shlwapi"}},
     {"shlwapi", {"comdlg32", "mlang", "mpr", "shell32", "urlmon", "winmm"}},
     {"urlmon", {"advpack", "cabinet"}},
     {"shdocvw", {"ieframe"}},
@@ -80,9 +81,9 @@ void PreloadWineDelayImports(const std::string& dll, int depth = 0) {
         if (lstrcmpiA(entry.dll, dll.c_str()) != 0) continue;
         for (const char* name : entry.imports) {
             if (!name) break;
-            const std::string file = std::string(name) + ".dll";
-            const bool loadedBefore = GetModuleHandleA(file.c_str()) != nullptr;
-            if (LoadSystemLibrary(file.c_str()) && !loadedBefore) {
+            // Loaded already or not, its own delay imports are gone through
+            // as well (a module loaded as a plain import has not had them).
+            if (LoadSystemLibrary((std::string(name) + ".dll").c_str())) {
                 PreloadWineDelayImports(name, depth + 1);
             }
         }

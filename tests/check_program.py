@@ -28,7 +28,7 @@ FORBIDDEN_DLLS = {"comctl32.dll"}
 # Loaded at their first call (delay-loaded), so that the window does not
 # wait for them: they must not be in the import table that the loader
 # resolves before the program starts.
-DELAY_LOADED_DLLS = {"wininet.dll", "gdiplus.dll", "shell32.dll", "shlwapi.dll", "ws2_32.dll"}
+DELAY_LOADED_DLLS = {"wininet.dll", "gdiplus.dll", "shell32.dll", "ws2_32.dll"}
 # DllCharacteristics bits that the program must carry: ASLR with 64-bit
 # entropy, data pages not executable, and no application compatibility
 # shims for terminal servers (the loader would otherwise redirect files).

@@ -28,7 +28,7 @@ CLIENT_LIST = b"Aatrox.zip\r\nAhri.zip\r\nPatchData.zip\r\nUI.zip"
 THEME_1_PICTURE = "jddtb2.jpg"
 
 # What the program loads at its first call (the HTTP client, GDI+, the
-# shell, shlwapi, Winsock), what those load in turn (the picture codecs and
+# shell, Winsock), what those load in turn (shlwapi, the picture codecs and
 # property system of GDI+, the shell's dialogs and controls, WinINet's
 # security and network helpers), and what Windows' window code loads
 # (themes, the desktop window manager).
