@@ -41,9 +41,18 @@ std::string DownloadPreview(std::string_view address, std::string_view proxy,
     // A GET with the default headers and time limit; whatever comes back
     // (a picture, an error page, the timeout text, nothing) is for the
     // re-encoding to judge, and only a picture comes out of it.
+    //
+    // One worker per address at a time: while the worker of an earlier
+    // download from it still runs (a click while it waits, or a worker that
+    // outlived its limit inside the HTTP stack), no second one is started,
+    // so repeated clicks on a hostile host's theme never pile workers up.
+    static std::map<std::string, WorkerWatch, std::less<>> workers;
+    WorkerWatch& worker = workers[std::string(address)];
+    if (worker.Running()) return {};
     RequestOptions options;
     options.proxy = proxy;
     options.responseHeaders = responseHeaders;
+    options.worker = &worker;
     return WebRequest(address, options);
 }
 

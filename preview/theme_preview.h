@@ -16,6 +16,8 @@ std::string PreviewGif(std::string_view image);
 // What the preview host answers for `address` (WebRequest: the window's
 // events are dispatched while it waits), for PreviewGif to make a picture
 // of; `responseHeaders`, when given, receives the raw response headers.
+// Nothing is requested, and an empty block comes back, while the worker of
+// an earlier download from `address` still runs.
 std::string DownloadPreview(std::string_view address, std::string_view proxy = {},
                             std::string* responseHeaders = nullptr);
 
