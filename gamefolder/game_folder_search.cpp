@@ -321,7 +321,9 @@ GameFolderSearchResult SearchForGameFolders(const SearchScope& scope, const Sear
 
 WPARAM GameFolderSearchRunner::Start(HWND window, UINT message, SearchScope scope,
                                      SearchLimits limits) {
-    if (Running()) return 0;
+    // A search that has ended still holds the window's result until it is
+    // taken: a second start would drop what the window is about to read.
+    if (ticket_ != 0) return 0;
     Join(kStopWaitMs);
     auto job = std::make_shared<Job>();
     job->window = window;

@@ -116,8 +116,9 @@ public:
 
     // Starts a search; when it ends by itself (not by Stop), `message` is
     // posted to `window` with the returned ticket as WPARAM (LPARAM 0).
-    // Returns 0, starting nothing, while a search is still running or when
-    // no thread can be started. An earlier result not yet taken is dropped.
+    // Returns 0, starting nothing, while an earlier search is running or its
+    // result has not been taken (Stop ends both), or when no thread can be
+    // started.
     WPARAM Start(HWND window, UINT message, SearchScope scope, SearchLimits limits = {});
 
     // Ends a running search and drops its result: a message that is already

@@ -77,6 +77,10 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetRuntime(&runtime);
+        // The pointer starts at the screen's centre, where the window opens:
+        // the move event it would get there clears the hint line that the
+        // tests read. Real users' moves are tested by the hint's own tests.
+        SetCursorPos(0, 0);
         window = LoadStartWindow();
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(PumpUntil(runtime, [&] { return !runtime.pictureWrittenWhileVisible.empty(); },
