@@ -21,14 +21,6 @@ public:
     bool QuitPending() override;
 };
 
-// The name under which WriteBytesToFile puts the new content of `path`
-// before it moves it over `path`: "<path>.<process id>-<stamp>.tmp" (in the
-// \\?\ form when a name beside `path` would not fit MAX_PATH). Each name a
-// write tries takes the next stamp; a name that a file already has is
-// passed over. `ahead` 0 is the name the next write tries first, 1 the one
-// it tries after that, and so on.
-std::wstring UpcomingTemporaryName(const std::wstring& path, unsigned ahead);
-
 // Initialises the runtime on the user-interface thread: OLE for the thread,
 // and the folder that holds the program file becomes the current directory.
 // Returns false when OLE cannot be initialised.

@@ -22,8 +22,7 @@ FolderCheck g_last;
 bool g_haveLast = false;
 
 bool IsFile(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return LookAtPath(path).kind == PathKind::File;
 }
 
 FolderHint LookAtFolder(const std::wstring& folder) {
@@ -79,10 +78,8 @@ bool ShowLastFolderCheck() {
 
 bool ConfirmGameFolder(const std::wstring& folder, std::string_view fileName) {
     if (!IsFolder(folder)) return true;
-    const DWORD attributes = GetFileAttributesW(PathInFolder(folder, kListFileName).c_str());
     // Only a list that is surely not there makes the folder doubtful.
-    if (attributes != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILE_NOT_FOUND)
-        return true;
+    if (LookAtPath(PathInFolder(folder, kListFileName)).kind != PathKind::Missing) return true;
     return Runtime().AskYesNo(NotGameFolderQuestion(folder, fileName), kNotGameFolderTitle);
 }
 

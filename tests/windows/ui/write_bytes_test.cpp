@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/win32_runtime.h"
 #include "test_support.h"
 
