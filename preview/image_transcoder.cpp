@@ -112,15 +112,12 @@ std::string EncodeImage(gp::GpImage* image, const CLSID& encoder) {
     return std::string(static_cast<const char*>(lock.address()), size);
 }
 
-// Creates or truncates the file named by the code page 936 text `name` and
-// writes `bytes` into it. Failures are not reported.
+// Creates or replaces the file named by the code page 936 text `name` with
+// `bytes` (never through a link). Failures are not reported.
 void WriteTargetFile(std::string_view name, std::string_view bytes) {
     const std::wstring wideName = ToWide(kCodePageGbk, AsText(name));
     if (wideName.empty()) return;
-    ScopedHandle file(CreateFileW(wideName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return;
-    WriteAllToFile(file.get(), bytes);
+    WriteWholeFile(wideName, bytes, nullptr);
 }
 
 // `source` shrunk to `newWidth` x `newHeight` (ShrinkPixels), as B, G, R, A
