@@ -4,6 +4,11 @@
 #include <shellapi.h>
 
 #include "app/version.h"
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/background_work.h"
 #include "platform/file_io.h"
 #include "platform/user_settings.h"
 #include "platform/window_runtime.h"
@@ -71,11 +76,29 @@ void ShowGameFolderHint(const std::wstring& folder) {
     ShowFolderCheck(folder);
 }
 
-bool RestoreRememberedFolder() {
+void RestoreRememberedFolder(std::function<void()> otherwise) {
     const std::wstring folder = RememberedGameFolder();
-    if (folder.empty() || !IsFolder(folder)) return false;
-    UseGameFolder(folder);
-    return true;
+    if (folder.empty()) {
+        otherwise();
+        return;
+    }
+    // Whether it still exists, and what it holds, is file work: the folder
+    // may be on a drive that answers slowly.
+    const std::wstring boxAtStart = ReadText(Control::EditBox1);
+    auto found = std::make_shared<std::optional<FolderHint>>();
+    RunBeside(
+        [folder, found] {
+            if (IsFolder(folder)) *found = LookAtFolder(folder);
+        },
+        [folder, found, boxAtStart, otherwise] {
+            if (ReadText(Control::EditBox1) != boxAtStart) return;  // the user chose meanwhile
+            if (!*found) {
+                otherwise();
+                return;
+            }
+            Runtime().WriteProperty(Control::EditBox1, Property::Text, folder);
+            ShowCheckedFolder(folder, **found);
+        });
 }
 
 void ShowInstructions() {

@@ -3,6 +3,7 @@
 // the extra entries of the window's system menu, and the game folder that
 // the box "编辑框1" shows.
 
+#include <functional>
 #include <string>
 
 namespace quorvel {
@@ -28,9 +29,9 @@ void UseGameFolder(const std::wstring& folder);
 // does not look like the game folder, or names the theme applied there.
 void ShowGameFolderHint(const std::wstring& folder);
 // At start: the folder of the last successful load or apply goes into
-// "编辑框1" when it still exists; otherwise the box keeps its start text.
-// True when it did.
-bool RestoreRememberedFolder();
+// "编辑框1" when it still exists (looked at beside the window); otherwise
+// the box keeps its start text and `otherwise` runs.
+void RestoreRememberedFolder(std::function<void()> otherwise);
 // "超级链接框3" pressed: the instructions message.
 void ShowInstructions();
 // System menu "打开游戏目录": the folder in "编辑框1" in Explorer, or a

@@ -82,24 +82,28 @@ bool IsEntryItself(const std::wstring& systemPath, HANDLE file) {
 
 // Opens the existing file at `systemPath` itself, never what a link points
 // at. A folder or a link is closed again and refused; `error` says why.
+// `attributes`, when not null, receives the file's attributes.
 ScopedHandle OpenFileItself(const std::wstring& systemPath, DWORD access, DWORD share,
-                            unsigned long* error) {
+                            unsigned long* error, DWORD* attributes = nullptr) {
     ScopedHandle file(
         CreateFileW(systemPath.c_str(), access, share, nullptr, OPEN_EXISTING, kOpenFlags, nullptr));
     if (!file.valid()) {
         *error = ExplainOpenError(systemPath, GetLastError());
         return file;
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file.get(), &info)) {
+    // The attribute and tag query works on every kind of file (Wine's
+    // GetFileInformationByHandle fails on a FIFO).
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &info, sizeof info)) {
         *error = GetLastError();
         return ScopedHandle();
     }
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    if (attributes) *attributes = info.FileAttributes;
+    if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         *error = kLinkRefused;
         return ScopedHandle();
     }
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         *error = kFolderInsteadOfFile;
         return ScopedHandle();
     }
@@ -273,17 +277,15 @@ bool WriteWholeFile(const std::wstring& path, std::string_view bytes, unsigned l
     // The move below replaces a link rather than writing through it, but a
     // link is left alone all the same; so are a folder and a read-only file
     // (Windows refuses the move for one; Wine 8 replaces it, so look first).
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data)) {
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return fail(kLinkRefused);
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fail(kFolderInsteadOfFile);
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
-        // A link that shows no reparse point (Wine) shows through its handle.
-        unsigned long error = ERROR_SUCCESS;
-        const ScopedHandle existing =
-            OpenFileItself(target, FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &error);
-        if (error == kLinkRefused || error == kFolderInsteadOfFile) return fail(error);
+    unsigned long existingError = ERROR_SUCCESS;
+    DWORD attributes = 0;
+    if (OpenFileItself(target, FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &existingError,
+                       &attributes)
+            .valid()) {
+        if (attributes & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
+    } else if (existingError == kLinkRefused || existingError == kFolderInsteadOfFile) {
+        return fail(existingError);
     }
 
     // Write the new content beside the target and move it over the target

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <memory>
+
+#include "platform/background_work.h"
 #include "platform/file_io.h"
 #include "platform/window_runtime.h"
 #include "themes/client_list.h"
@@ -24,6 +27,8 @@ bool g_haveLast = false;
 bool IsFile(const std::wstring& path) {
     return LookAtPath(path).kind == PathKind::File;
 }
+
+}  // namespace
 
 FolderHint LookAtFolder(const std::wstring& folder) {
     const ListContent none{ListKind::Foreign, nullptr};
@@ -48,6 +53,8 @@ FolderHint LookAtFolder(const std::wstring& folder) {
     return HintForFolder(FolderState::ListRead, content, packagePresent);
 }
 
+namespace {
+
 void ShowHint(const FolderHint& hint) {
     Runtime().WriteProperty(Control::Label1, Property::Caption, hint.text);
     const Color color = hint.warning ? kWarningColor : kInfoColor;
@@ -59,15 +66,24 @@ void ShowHint(const FolderHint& hint) {
 
 }  // namespace
 
+void ShowCheckedFolder(const std::wstring& folder, const FolderHint& hint) {
+    g_last = {folder, hint};
+    g_haveLast = true;
+    ShowHint(hint);
+}
+
 void ShowFolderCheck(const std::wstring& folder) {
     if (folder.empty()) {
         g_haveLast = false;
         Runtime().WriteProperty(Control::Label1, Property::Caption, std::wstring());
         return;
     }
-    g_last = {folder, LookAtFolder(folder)};
-    g_haveLast = true;
-    ShowHint(g_last.hint);
+    auto hint = std::make_shared<FolderHint>();
+    RunBeside([folder, hint] { *hint = LookAtFolder(folder); },
+              [folder, hint] {
+                  // A folder chosen meanwhile has its own check coming.
+                  if (ReadText(Control::EditBox1) == folder) ShowCheckedFolder(folder, *hint);
+              });
 }
 
 bool ShowLastFolderCheck() {
@@ -76,10 +92,14 @@ bool ShowLastFolderCheck() {
     return true;
 }
 
-bool ConfirmGameFolder(const std::wstring& folder, std::string_view fileName) {
-    if (!IsFolder(folder)) return true;
-    // Only a list that is surely not there makes the folder doubtful.
-    if (LookAtPath(PathInFolder(folder, kListFileName)).kind != PathKind::Missing) return true;
+bool FolderLacksList(const std::wstring& folder) {
+    // Only a list that is surely not there makes the folder doubtful; a
+    // folder that does not exist is left to the write, which says so.
+    return IsFolder(folder) &&
+           LookAtPath(PathInFolder(folder, kListFileName)).kind == PathKind::Missing;
+}
+
+bool AskToWriteIntoFolder(const std::wstring& folder, std::string_view fileName) {
     return Runtime().AskYesNo(NotGameFolderQuestion(folder, fileName), kNotGameFolderTitle);
 }
 

@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/background_work.h"
 #include "platform/file_io.h"
 #include "platform/window_runtime.h"
 #include "themes/client_list.h"
@@ -53,31 +56,33 @@ std::vector<PackageCheck> RemoveOurPackages(const std::wstring& folder) {
     return packages;
 }
 
-}  // namespace
+// What the restore did (file work): the message, and the folder's hint
+// when the list step was taken.
+struct Restored {
+    std::wstring message;
+    bool checked = false;
+    FolderHint hint;
+};
 
-void RestoreOriginalClient() {
-    const std::wstring folder = ReadText(Control::EditBox1);
-    if (folder.empty()) {
-        Show(kChooseFolderMessage);
-        return;
-    }
+Restored Unchanged(std::wstring message) {
+    Restored restored;
+    restored.message = std::move(message);
+    return restored;
+}
+
+Restored RestoreInFolder(const std::wstring& folder) {
     const std::wstring listPath = PathInFolder(folder, kListFileName);
     const std::wstring backupPath = PathInFolder(folder, kBackupFileName);
 
     std::string backup;
     unsigned long error = 0;
     const FileRead backupRead = ReadWholeFile(backupPath, kListReadLimit, &backup, &error);
-    if (backupRead == FileRead::Failed) {
-        Show(RestoreReadFailureMessage(backupPath, error));
-        return;
-    }
+    if (backupRead == FileRead::Failed) return Unchanged(RestoreReadFailureMessage(backupPath, error));
     std::string list;
     const FileRead listRead = ReadWholeFile(listPath, kListReadLimit, &list, &error);
     // Without a backup the list is looked at only to say what it is.
-    if (listRead == FileRead::Failed && backupRead == FileRead::Read) {
-        Show(RestoreReadFailureMessage(listPath, error));
-        return;
-    }
+    if (listRead == FileRead::Failed && backupRead == FileRead::Read)
+        return Unchanged(RestoreReadFailureMessage(listPath, error));
     auto view = [](FileRead read, const std::string& bytes) {
         return read == FileRead::Read ? std::optional<std::string_view>(bytes) : std::nullopt;
     };
@@ -93,7 +98,7 @@ void RestoreOriginalClient() {
             outcome.ourList = ClassifyList(backup, ThemeCatalog()).theme;
             break;
         case RestoreStep::WriteBackup:
-            if (!Runtime().WriteBytesToFile(listPath, backup, &error))
+            if (!WriteWholeFile(listPath, backup, &error))
                 outcome.listError =
                     error ? ExplainReplaceError(listPath, error) : ERROR_WRITE_FAULT;
             break;
@@ -102,8 +107,27 @@ void RestoreOriginalClient() {
             break;
     }
     if (PackagesFollowList(outcome)) outcome.packages = RemoveOurPackages(folder);
-    ShowFolderCheck(folder);
-    Show(RestoreMessage(folder, outcome));
+    Restored restored;
+    restored.message = RestoreMessage(folder, outcome);
+    restored.checked = true;
+    restored.hint = LookAtFolder(folder);
+    return restored;
+}
+
+}  // namespace
+
+void RestoreOriginalClient() {
+    const std::wstring folder = ReadText(Control::EditBox1);
+    if (folder.empty()) {
+        Show(kChooseFolderMessage);
+        return;
+    }
+    auto restored = std::make_shared<Restored>();
+    RunBeside([folder, restored] { *restored = RestoreInFolder(folder); },
+              [folder, restored] {
+                  if (restored->checked) ShowCheckedFolder(folder, restored->hint);
+                  Show(restored->message);
+              });
 }
 
 }  // namespace quorvel

@@ -6,7 +6,10 @@
 //       for SECONDS, sends the window of class CLASS an empty message every
 //       10 ms and waits for its answer; prints "longest_ms N", the longest
 //       time the window took to answer (how long its thread did not
-//       dispatch), and "answered N", the number of answers.
+//       dispatch), and "answered N", the number of answers;
+//   window_probe syscommand CLASS ID
+//       posts the window of class CLASS the system menu command ID, as
+//       choosing the menu entry does.
 #include <windows.h>
 
 #include <cstdio>
@@ -80,6 +83,9 @@ int Gaps(const wchar_t* windowClass, double seconds) {
         const double ms = 1000.0 * static_cast<double>(after.QuadPart - before.QuadPart) /
                           static_cast<double>(frequency.QuadPart);
         if (ms > longest) longest = ms;
+        if (ms > 200)
+            std::printf("slow %.1f ms at %.1f s\n", ms,
+                        static_cast<double>(GetTickCount64() - start) / 1000.0);
         Sleep(10);
     }
     std::printf("longest_ms %.1f\nanswered %ld\n", longest, answered);
@@ -94,6 +100,10 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (argc == 4 && std::wcscmp(argv[1], L"gaps") == 0) return Gaps(argv[2], _wtof(argv[3]));
-    std::fprintf(stderr, "usage: window_probe texts | gaps CLASS SECONDS\n");
+    if (argc == 4 && std::wcscmp(argv[1], L"syscommand") == 0) {
+        HWND window = FindWindowW(argv[2], nullptr);
+        return window && PostMessageW(window, WM_SYSCOMMAND, _wtoi(argv[3]), 0) ? 0 : 1;
+    }
+    std::fprintf(stderr, "usage: window_probe texts | gaps CLASS SECONDS | syscommand CLASS ID\n");
     return 2;
 }

@@ -5,8 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/background_work.h"
 #include "platform/file_io.h"
 #include "platform/scoped_handles.h"
+#include "platform/window_runtime.h"
 
 namespace quorvel::testing {
 namespace {
@@ -39,6 +41,16 @@ void RemoveTree(const std::wstring& folder) {
 }
 
 }  // namespace
+
+bool SettleBesideWork(DWORD limitMs) {
+    const ULONGLONG start = GetTickCount64();
+    while (!BesideWorkIdle()) {
+        if (GetTickCount64() - start > limitMs) return false;
+        MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        Runtime().ProcessEvents();
+    }
+    return true;
+}
 
 bool RunningUnderWine() {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");

@@ -464,7 +464,8 @@ TEST_F(InstallTest, TheNextStartShowsTheRememberedFolderWhileItExists) {
         }
         ASSERT_NE(LoadStartWindow(), nullptr);
         ASSERT_EQ(ReadText(Control::EditBox1), startText);
-        RestoreRememberedFolder();
+        RestoreRememberedFolder([] {});
+        EXPECT_TRUE(SettleBesideWork());
     };
     restart();
     EXPECT_EQ(ReadText(Control::EditBox1), folder);
