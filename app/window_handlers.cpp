@@ -3,16 +3,18 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "app/version.h"
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "app/colors.h"
+#include "app/theme_catalog_resources.h"
+#include "app/user_settings.h"
+#include "app/version.h"
+#include "app/window_runtime.h"
+#include "gamefolder/folder_check.h"
 #include "platform/background_work.h"
 #include "platform/file_io.h"
-#include "platform/user_settings.h"
-#include "platform/window_runtime.h"
-#include "themes/game_folder.h"
 
 namespace quorvel {
 
@@ -27,7 +29,6 @@ const wchar_t kInstructionsText[] =
 const wchar_t kFolderPickerPrompt[] = L"请选择路径";
 
 namespace {
-constexpr Color kHintColor{255};  // pure red
 const wchar_t kOpenFolderTitle[] = L"打开游戏目录";
 const wchar_t kChooseFolderAdvice[] = L"请点击“浏览”选择游戏目录，或把游戏目录拖到窗口上。";
 
@@ -40,6 +41,31 @@ std::wstring ExistingFolder(const std::wstring& folder) {
     return !full.empty() && IsFolder(full) ? full : std::wstring();
 }
 
+// The last check of the folder in the box, for the hint line to return to.
+struct FolderCheck {
+    std::wstring folder;
+    FolderHint hint;
+};
+FolderCheck g_lastCheck;
+bool g_haveLastCheck = false;
+
+void ShowHint(const FolderHint& hint) {
+    Runtime().WriteProperty(Control::Label1, Property::Caption, hint.text);
+    const Color color = hint.warning ? kWarningColor : kInfoColor;
+    // Repaint only when the colour changes: this runs on every mouse move.
+    const PropertyValue current = Runtime().ReadProperty(Control::Label1, Property::TextColor);
+    if (!std::holds_alternative<Color>(current) || !(std::get<Color>(current) == color))
+        Runtime().WriteProperty(Control::Label1, Property::TextColor, color);
+}
+
+// Puts the last check's hint back on "标签1" while "编辑框1" still holds
+// the folder it was made for; false, and nothing written, otherwise.
+bool ShowLastFolderCheck() {
+    if (!g_haveLastCheck || ReadText(Control::EditBox1) != g_lastCheck.folder) return false;
+    ShowHint(g_lastCheck.hint);
+    return true;
+}
+
 bool ShellOpens(const wchar_t* verb, const std::wstring& folder) {
     const auto result = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, verb, folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
@@ -49,7 +75,7 @@ bool ShellOpens(const wchar_t* verb, const std::wstring& folder) {
 
 void ShowBrowseHint() {
     Runtime().WriteProperty(Control::Label1, Property::Caption, std::wstring(kBrowseHint));
-    Runtime().WriteProperty(Control::Label1, Property::TextColor, kHintColor);
+    Runtime().WriteProperty(Control::Label1, Property::TextColor, kWarningColor);
 }
 
 void ClearHint() {
@@ -72,8 +98,26 @@ void UseGameFolder(const std::wstring& folder) {
     ShowGameFolderHint(folder);
 }
 
+void ShowCheckedFolder(const std::wstring& folder, const FolderHint& hint) {
+    g_lastCheck = {folder, hint};
+    g_haveLastCheck = true;
+    ShowHint(hint);
+}
+
 void ShowGameFolderHint(const std::wstring& folder) {
-    ShowFolderCheck(folder);
+    if (folder.empty()) {
+        g_haveLastCheck = false;
+        Runtime().WriteProperty(Control::Label1, Property::Caption, std::wstring());
+        return;
+    }
+    // The check reads the folder's list, which may be on a slow drive.
+    auto hint = std::make_shared<FolderHint>();
+    const ThemeList* themes = &ThemeCatalog();
+    RunBeside([themes, folder, hint] { *hint = CheckGameFolder(*themes, folder); },
+              [folder, hint] {
+                  // A folder chosen meanwhile has its own check coming.
+                  if (ReadText(Control::EditBox1) == folder) ShowCheckedFolder(folder, *hint);
+              });
 }
 
 void RestoreRememberedFolder(std::function<void()> otherwise) {
@@ -85,10 +129,11 @@ void RestoreRememberedFolder(std::function<void()> otherwise) {
     // Whether it still exists, and what it holds, is file work: the folder
     // may be on a drive that answers slowly.
     const std::wstring boxAtStart = ReadText(Control::EditBox1);
+    const ThemeList* themes = &ThemeCatalog();
     auto found = std::make_shared<std::optional<FolderHint>>();
     RunBeside(
-        [folder, found] {
-            if (IsFolder(folder)) *found = LookAtFolder(folder);
+        [themes, folder, found] {
+            if (IsFolder(folder)) *found = CheckGameFolder(*themes, folder);
         },
         [folder, found, boxAtStart, otherwise] {
             if (ReadText(Control::EditBox1) != boxAtStart) return;  // the user chose meanwhile

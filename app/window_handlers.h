@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "themes/client_list.h"
+
 namespace quorvel {
 
 extern const wchar_t kBrowseHint[];
@@ -28,6 +30,9 @@ void UseGameFolder(const std::wstring& folder);
 // After `folder` was put into "编辑框1": the hint line says in red when it
 // does not look like the game folder, or names the theme applied there.
 void ShowGameFolderHint(const std::wstring& folder);
+// The hint line says `hint`, the outcome of a check of `folder` made by a
+// command in its own file work; the line returns to it (ClearHint).
+void ShowCheckedFolder(const std::wstring& folder, const FolderHint& hint);
 // At start: the folder of the last successful load or apply goes into
 // "编辑框1" when it still exists (looked at beside the window); otherwise
 // the box keeps its start text and `otherwise` runs.

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "themes/game_folder_search.h"
+#include "gamefolder/game_folder_search.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "platform/long_path.h"
+#include "platform/path_join.h"
 #include "platform/scoped_handles.h"
 
 namespace quorvel {
@@ -266,7 +267,7 @@ FileRead ReadWholeFile(const std::wstring& path, std::size_t limit, std::string*
     return FileRead::Read;
 }
 
-bool WriteWholeFile(const std::wstring& path, std::string_view bytes, unsigned long* systemError) {
+bool WriteFileAtomically(const std::wstring& path, std::string_view bytes, unsigned long* systemError) {
     auto fail = [&](DWORD error) {
         if (systemError) *systemError = error;
         return false;
@@ -352,11 +353,8 @@ Removal RemoveFileIfItHolds(const std::wstring& path, std::string_view expected,
 
 bool ListFolder(const std::wstring& folder,
                 const std::function<bool(const WIN32_FIND_DATAW&)>& each) {
-    std::wstring pattern = folder;
-    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
-    pattern += L'*';
     WIN32_FIND_DATAW data{};
-    const ScopedFindHandle find(FindFirstFileExW(SystemPathOf(pattern).c_str(), FindExInfoBasic,
+    const ScopedFindHandle find(FindFirstFileExW(SystemPathOf(JoinPath(folder, L"*")).c_str(), FindExInfoBasic,
                                                  &data, FindExSearchNameMatch, nullptr,
                                                  FIND_FIRST_EX_LARGE_FETCH));
     if (!find) return false;

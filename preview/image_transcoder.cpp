@@ -117,7 +117,7 @@ std::string EncodeImage(gp::GpImage* image, const CLSID& encoder) {
 void WriteTargetFile(std::string_view name, std::string_view bytes) {
     const std::wstring wideName = ToWide(kCodePageGbk, AsText(name));
     if (wideName.empty()) return;
-    WriteWholeFile(wideName, bytes, nullptr);
+    WriteFileAtomically(wideName, bytes, nullptr);
 }
 
 // `source` shrunk to `newWidth` x `newHeight` (ShrinkPixels), as B, G, R, A

@@ -2,28 +2,19 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "platform/background_work.h"
 #include "platform/file_io.h"
-#include "platform/window_runtime.h"
 #include "themes/client_list.h"
-#include "themes/game_folder.h"
 #include "themes/restore_message.h"
 #include "themes/theme_catalog.h"
 #include "themes/write_failure_message.h"
 
 namespace quorvel {
 namespace {
-
-void Show(const std::wstring& text) {
-    Runtime().ShowMessage(text, kMessageOkOnly, kRestoreTitle);
-}
 
 // Removes the theme's package from the folder when its bytes are the
 // package's; a link is never removed. Nothing is returned for a package
@@ -48,57 +39,45 @@ std::optional<PackageCheck> RemoveIfOurs(const std::wstring& folder, const Theme
     return check(PackageCheck::Result::Failed, FileAction::Delete);
 }
 
-std::vector<PackageCheck> RemoveOurPackages(const std::wstring& folder) {
+std::vector<PackageCheck> RemoveOurPackages(const ThemeList& themes, const std::wstring& folder) {
     std::vector<PackageCheck> packages;
-    for (const Theme& theme : ThemeCatalog())
+    for (const Theme& theme : themes)
         if (std::optional<PackageCheck> check = RemoveIfOurs(folder, theme))
             packages.push_back(*check);
     return packages;
 }
 
-// What the restore did (file work): the message, and the folder's hint
-// when the list step was taken.
-struct Restored {
-    std::wstring message;
-    bool checked = false;
-    FolderHint hint;
-};
+}  // namespace
 
-Restored Unchanged(std::wstring message) {
-    Restored restored;
-    restored.message = std::move(message);
-    return restored;
-}
-
-Restored RestoreInFolder(const std::wstring& folder) {
+RestoreResult RestoreOriginal(const ThemeList& themes, const std::wstring& folder) {
     const std::wstring listPath = PathInFolder(folder, kListFileName);
     const std::wstring backupPath = PathInFolder(folder, kBackupFileName);
 
     std::string backup;
     unsigned long error = 0;
     const FileRead backupRead = ReadWholeFile(backupPath, kListReadLimit, &backup, &error);
-    if (backupRead == FileRead::Failed) return Unchanged(RestoreReadFailureMessage(backupPath, error));
+    if (backupRead == FileRead::Failed)
+        return {false, RestoreReadFailureMessage(backupPath, error)};
     std::string list;
     const FileRead listRead = ReadWholeFile(listPath, kListReadLimit, &list, &error);
     // Without a backup the list is looked at only to say what it is.
     if (listRead == FileRead::Failed && backupRead == FileRead::Read)
-        return Unchanged(RestoreReadFailureMessage(listPath, error));
+        return {false, RestoreReadFailureMessage(listPath, error)};
     auto view = [](FileRead read, const std::string& bytes) {
         return read == FileRead::Read ? std::optional<std::string_view>(bytes) : std::nullopt;
     };
 
     RestoreOutcome outcome;
-    outcome.step = DecideRestore(view(listRead, list), view(backupRead, backup), ThemeCatalog());
+    outcome.step = DecideRestore(view(listRead, list), view(backupRead, backup), themes);
     switch (outcome.step) {
         case RestoreStep::NoBackup:
-            if (listRead == FileRead::Read)
-                outcome.ourList = ClassifyList(list, ThemeCatalog()).theme;
+            if (listRead == FileRead::Read) outcome.ourList = ClassifyList(list, themes).theme;
             break;
         case RestoreStep::BackupIsOurs:
-            outcome.ourList = ClassifyList(backup, ThemeCatalog()).theme;
+            outcome.ourList = ClassifyList(backup, themes).theme;
             break;
         case RestoreStep::WriteBackup:
-            if (!WriteWholeFile(listPath, backup, &error))
+            if (!WriteFileAtomically(listPath, backup, &error))
                 outcome.listError =
                     error ? ExplainReplaceError(listPath, error) : ERROR_WRITE_FAULT;
             break;
@@ -106,28 +85,8 @@ Restored RestoreInFolder(const std::wstring& folder) {
         case RestoreStep::ListIsNewer:
             break;
     }
-    if (PackagesFollowList(outcome)) outcome.packages = RemoveOurPackages(folder);
-    Restored restored;
-    restored.message = RestoreMessage(folder, outcome);
-    restored.checked = true;
-    restored.hint = LookAtFolder(folder);
-    return restored;
-}
-
-}  // namespace
-
-void RestoreOriginalClient() {
-    const std::wstring folder = ReadText(Control::EditBox1);
-    if (folder.empty()) {
-        Show(kChooseFolderMessage);
-        return;
-    }
-    auto restored = std::make_shared<Restored>();
-    RunBeside([folder, restored] { *restored = RestoreInFolder(folder); },
-              [folder, restored] {
-                  if (restored->checked) ShowCheckedFolder(folder, restored->hint);
-                  Show(restored->message);
-              });
+    if (PackagesFollowList(outcome)) outcome.packages = RemoveOurPackages(themes, folder);
+    return {true, RestoreMessage(folder, outcome)};
 }
 
 }  // namespace quorvel

@@ -8,7 +8,7 @@
 #include "platform/background_work.h"
 #include "platform/file_io.h"
 #include "platform/scoped_handles.h"
-#include "platform/window_runtime.h"
+#include "platform/event_loop.h"
 
 namespace quorvel::testing {
 namespace {
@@ -47,7 +47,7 @@ bool SettleBesideWork(DWORD limitMs) {
     while (!BesideWorkIdle()) {
         if (GetTickCount64() - start > limitMs) return false;
         MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        Runtime().ProcessEvents();
+        ProcessEvents();
     }
     return true;
 }

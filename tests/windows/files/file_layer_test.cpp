@@ -157,9 +157,9 @@ TEST(FileLayer, EveryCallPastMaxPathGetsTheLongForm) {
         PathRecorder recorder;
         ASSERT_TRUE(recorder.complete()) << "not every file function is imported from kernel32";
         unsigned long error = 0;
-        EXPECT_TRUE(WriteWholeFile(list, "client list", &error)) << error;
-        EXPECT_TRUE(WriteWholeFile(list, "replaced list", &error)) << error;
-        EXPECT_TRUE(WriteWholeFile(package, "PK package", &error)) << error;
+        EXPECT_TRUE(WriteFileAtomically(list, "client list", &error)) << error;
+        EXPECT_TRUE(WriteFileAtomically(list, "replaced list", &error)) << error;
+        EXPECT_TRUE(WriteFileAtomically(package, "PK package", &error)) << error;
         std::string bytes;
         EXPECT_EQ(ReadWholeFile(list, 100, &bytes, &error), FileRead::Read) << error;
         EXPECT_EQ(bytes, "replaced list");
@@ -206,7 +206,7 @@ TEST(FileLayer, RefusalsNameTheirCauseAndChangeNothing) {
     EXPECT_EQ(ReadWholeFile(asFolder, 100, &bytes, &error), FileRead::Failed);
     EXPECT_EQ(error, kFolderInsteadOfFile);
     EXPECT_TRUE(bytes.empty());
-    EXPECT_FALSE(WriteWholeFile(asFolder, "list", &error));
+    EXPECT_FALSE(WriteFileAtomically(asFolder, "list", &error));
     EXPECT_EQ(error, kFolderInsteadOfFile);
     EXPECT_EQ(RemoveFileIfItHolds(asFolder, "list", &error), Removal::Missing);
     EXPECT_EQ(ExplainReplaceError(asFolder, ERROR_ACCESS_DENIED), kFolderInsteadOfFile);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/win32_runtime.h"
 #include "platform/file_io.h"
-#include "platform/win32_runtime.h"
 #include "test_support.h"
 
 namespace quorvel {

@@ -1,7 +1,10 @@
-#include "themes/game_folder_search.h"
+#include "gamefolder/game_folder_search.h"
 
 #include "platform/file_io.h"
+#include "platform/path_join.h"
+#include "platform/registry.h"
 #include "platform/scoped_handles.h"
+#include "themes/client_list.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,47 +27,11 @@ bool Stopped(const std::atomic<bool>& stop) {
     return stop.load(std::memory_order_relaxed);
 }
 
-ScopedRegistryKey OpenKey(HKEY parent, const wchar_t* path, REGSAM access) {
-    ScopedRegistryKey key;
-    if (RegOpenKeyExW(parent, path, 0, access, key.put()) != ERROR_SUCCESS) key.release();
-    return key;
-}
-
-// A REG_SZ or REG_EXPAND_SZ value (expanded), or empty.
-std::wstring ReadText(HKEY key, const wchar_t* name) {
-    constexpr DWORD kMaxBytes = 64 * 1024;
-    DWORD type = 0;
-    DWORD bytes = 0;
-    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ) || bytes == 0 || bytes > kMaxBytes) {
-        return {};
-    }
-    std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
-    bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) !=
-            ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ)) {
-        return {};  // changed in between, or no longer text: not worth a second try
-    }
-    text.resize(std::min<std::size_t>(bytes / sizeof(wchar_t), text.size()));
-    text.resize(std::wcslen(text.c_str()));  // up to the first NUL, stored or not
-    if (type == REG_EXPAND_SZ && !text.empty()) {
-        const DWORD needed = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-        if (needed == 0 || needed > kMaxBytes) return {};
-        std::wstring expanded(needed, L'\0');
-        const DWORD written = ExpandEnvironmentStringsW(text.c_str(), expanded.data(), needed);
-        if (written == 0 || written > needed) return {};
-        expanded.resize(written - 1);
-        text = std::move(expanded);
-    }
-    return text;
-}
-
 // The folder that one uninstall entry names, or empty.
 std::wstring EntryFolder(HKEY entry) {
-    std::wstring folder = FolderFromLocation(ReadText(entry, L"InstallLocation"));
-    if (folder.empty()) folder = FolderFromCommand(ReadText(entry, L"DisplayIcon"));
-    if (folder.empty()) folder = FolderFromCommand(ReadText(entry, L"UninstallString"));
+    std::wstring folder = FolderFromLocation(ReadRegistryText(entry, L"InstallLocation"));
+    if (folder.empty()) folder = FolderFromCommand(ReadRegistryText(entry, L"DisplayIcon"));
+    if (folder.empty()) folder = FolderFromCommand(ReadRegistryText(entry, L"UninstallString"));
     return folder;
 }
 
@@ -79,13 +46,18 @@ bool SameName(const wchar_t* name, std::wstring_view other) {
            CSTR_EQUAL;
 }
 
-// The bytes of a small file, or nothing when it cannot be read whole, is
-// larger than `maxBytes` or is a link.
-std::optional<std::string> ReadSmallFile(const std::wstring& path, std::size_t maxBytes) {
+// The list file's name, as the folder listings give it.
+const std::wstring& ListName() {
+    static const std::wstring name(kListFileName.begin(), kListFileName.end());
+    return name;
+}
+
+// True when the file at `path` is a package list.
+bool HoldsPackageList(const std::wstring& path) {
     std::string bytes;
     unsigned long error = 0;
-    if (ReadWholeFile(path, maxBytes, &bytes, &error) != FileRead::Read) return std::nullopt;
-    return bytes;
+    return ReadWholeFile(path, kListReadLimit, &bytes, &error) == FileRead::Read &&
+           IsPackageList(bytes);
 }
 
 class FolderWalk {
@@ -169,7 +141,7 @@ private:
     // Looks at one folder: notes it when it is the client's, queues its
     // subfolders while depth is left. False once the walk has to end.
     bool LookAt(const Pending& folder, std::deque<Pending>& pending) {
-        const std::wstring listPath = JoinFolder(folder.folder, kClientListName);
+        const std::wstring listPath = JoinPath(folder.folder, ListName());
         std::uint64_t listWrite = 0;
         bool hasList = false;
         if (folder.depth == 0) {
@@ -192,7 +164,7 @@ private:
                 }
                 const DWORD attributes = data.dwFileAttributes;
                 if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                    if (SameName(data.cFileName, kClientListName)) {
+                    if (SameName(data.cFileName, ListName())) {
                         hasList = true;
                         listWrite = Ticks(data.ftLastWriteTime);
                     }
@@ -201,7 +173,7 @@ private:
                                (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) &&
                            std::wcscmp(data.cFileName, L".") != 0 &&
                            std::wcscmp(data.cFileName, L"..") != 0) {
-                    std::wstring child = JoinFolder(folder.folder, data.cFileName);
+                    std::wstring child = JoinPath(folder.folder, data.cFileName);
                     if (windowsKey_.empty() || FolderKey(child) != windowsKey_) {
                         Queue(pending, std::move(child), folder.depth - 1,
                               Ticks(data.ftLastWriteTime));
@@ -213,8 +185,7 @@ private:
             if (ended) return false;
         }
         if (hasList && !Stopped(stop_)) {
-            const std::optional<std::string> content = ReadSmallFile(listPath, kMaxClientListBytes);
-            if (content && IsClientPackageList(*content) &&
+            if (HoldsPackageList(listPath) &&
                 found_.insert(FolderKey(folder.folder)).second) {
                 result_.found.push_back(
                     {folder.folder, std::max(folder.lastWrite, listWrite)});
@@ -279,7 +250,7 @@ std::vector<std::wstring> UninstallFolders(const std::vector<UninstallKey>& keys
                                            const std::atomic<bool>& stop) {
     std::vector<std::wstring> folders;
     for (const UninstallKey& place : keys) {
-        const ScopedRegistryKey key = OpenKey(
+        const ScopedRegistryKey key = OpenRegistryKey(
             place.root, place.path.c_str(), KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | place.view);
         if (!key) continue;
         for (DWORD index = 0; !Stopped(stop); ++index) {
@@ -289,7 +260,7 @@ std::vector<std::wstring> UninstallFolders(const std::vector<UninstallKey>& keys
                 RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
             if (status == ERROR_MORE_DATA) continue;
             if (status != ERROR_SUCCESS) break;
-            const ScopedRegistryKey entry = OpenKey(key.get(), name, KEY_QUERY_VALUE | place.view);
+            const ScopedRegistryKey entry = OpenRegistryKey(key.get(), name, KEY_QUERY_VALUE | place.view);
             if (!entry) continue;
             std::wstring folder = EntryFolder(entry.get());
             if (!folder.empty()) folders.push_back(std::move(folder));

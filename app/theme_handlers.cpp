@@ -1,0 +1,169 @@
+#include "app/theme_handlers.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/carried_pictures.h"
+#include "app/theme_catalog_resources.h"
+#include "app/user_settings.h"
+#include "app/window_handlers.h"
+#include "app/window_runtime.h"
+#include "gamefolder/folder_check.h"
+#include "platform/background_work.h"
+#include "preview/theme_preview.h"
+#include "themes/client_list.h"
+#include "themes/install_commands.h"
+#include "themes/restore_command.h"
+#include "themes/restore_message.h"
+#include "themes/write_failure_message.h"
+
+namespace quorvel {
+namespace {
+
+void Show(const std::wstring& text, const std::wstring& title = kDefaultMessageTitle) {
+    Runtime().ShowMessage(text, kMessageOkOnly, title);
+}
+
+// The theme whose radio button is selected, looking at 1..7 in order.
+const Theme* SelectedTheme() {
+    for (const Theme& theme : ThemeCatalog())
+        if (ReadSelected(RadioOfTheme(theme.number))) return &theme;
+    return nullptr;
+}
+
+// The game folder from the directory box. An empty box (the picker was
+// cancelled) names no folder: the user is asked to choose one.
+bool ReadFolder(std::wstring* folder) {
+    *folder = ReadText(Control::EditBox1);
+    if (!folder->empty()) return true;
+    Show(kChooseFolderMessage);
+    return false;
+}
+
+// Shown when a command's file work ended without an outcome (it ran out of
+// memory).
+const wchar_t kUnfinishedMessage[] = L"操作没有完成（内存不足），请关闭其他程序后重试。";
+
+// A command that writes into `folder`, its file work beside the window
+// (RunBeside): whether the folder surely holds no ClientZips.txt, then the
+// question before writing `fileName` into such a folder, then `write`. After
+// a successful write the folder is remembered and the hint line says what
+// the folder holds now; then the outcome's message, if any, is shown.
+void WriteIntoFolder(const std::wstring& folder, std::string_view fileName,
+                     std::function<InstallOutcome()> write) {
+    auto misses = std::make_shared<bool>(false);
+    RunBeside([folder, misses] { *misses = MissesClientList(folder); },
+              [folder, fileName, misses, write] {
+                  if (*misses && !Runtime().AskYesNo(NotGameFolderQuestion(folder, fileName),
+                                                     kNotGameFolderTitle))
+                      return;
+                  struct Done {
+                      bool finished = false;
+                      InstallOutcome outcome;
+                      FolderHint hint;
+                  };
+                  auto done = std::make_shared<Done>();
+                  const ThemeList* themes = &ThemeCatalog();
+                  RunBeside(
+                      [folder, write, done, themes] {
+                          done->outcome = write();
+                          if (done->outcome.written) done->hint = CheckGameFolder(*themes, folder);
+                          done->finished = true;
+                      },
+                      [folder, done] {
+                          if (!done->finished) {
+                              Show(kUnfinishedMessage);
+                              return;
+                          }
+                          if (done->outcome.written) {
+                              RememberGameFolder(folder);
+                              ShowCheckedFolder(folder, done->hint);
+                          }
+                          if (!done->outcome.message.empty()) Show(done->outcome.message);
+                      });
+              });
+}
+
+// Numbers the calls of ShowThemePreview. Only the latest call writes its
+// picture: a call that resumes after a later click (its wait dispatched
+// that click's handler) has been overtaken, and its picture is dropped.
+std::uint64_t g_latestPreview = 0;
+
+void ShowPicture(std::string picture) {
+    // When the window was closed meanwhile the runtime writes nothing.
+    Runtime().WriteProperty(Control::PictureBox1, Property::Picture, std::move(picture));
+}
+
+}  // namespace
+
+void LoadSelectedTheme() {
+    const Theme* theme = SelectedTheme();
+    std::wstring folder;
+    if (!theme || !ReadFolder(&folder)) return;
+    if (theme->package.empty()) {
+        Show(kMissingPackageMessage);
+        return;
+    }
+    WriteIntoFolder(folder, theme->packageFileName,
+                    [theme, folder] { return LoadTheme(*theme, folder); });
+}
+
+void ApplySelectedTheme() {
+    const Theme* theme = SelectedTheme();
+    std::wstring folder;
+    if (!theme || !ReadFolder(&folder)) return;
+    const ThemeList* themes = &ThemeCatalog();
+    WriteIntoFolder(folder, kListFileName,
+                    [themes, theme, folder] { return ApplyTheme(*themes, *theme, folder); });
+}
+
+void RestoreOriginalClient() {
+    const std::wstring folder = ReadText(Control::EditBox1);
+    if (folder.empty()) {
+        Show(kChooseFolderMessage, kRestoreTitle);
+        return;
+    }
+    struct Done {
+        bool finished = false;
+        RestoreResult result;
+        FolderHint hint;
+    };
+    auto done = std::make_shared<Done>();
+    const ThemeList* themes = &ThemeCatalog();
+    RunBeside(
+        [folder, done, themes] {
+            done->result = RestoreOriginal(*themes, folder);
+            if (done->result.folderLookedAt) done->hint = CheckGameFolder(*themes, folder);
+            done->finished = true;
+        },
+        [folder, done] {
+            if (!done->finished) {
+                Show(kUnfinishedMessage, kRestoreTitle);
+                return;
+            }
+            if (done->result.folderLookedAt) ShowCheckedFolder(folder, done->hint);
+            Show(done->result.message, kRestoreTitle);
+        });
+}
+
+void ShowThemePreview(std::string_view address) {
+    const std::uint64_t call = ++g_latestPreview;
+    static PreviewPictures pictures(CarriedPicture);
+
+    // At once: the picture kept from an earlier download, else the carried
+    // one (an empty box when there is neither).
+    const std::string shown = pictures.AtOnce(address);
+    if (call == g_latestPreview) ShowPicture(shown);
+
+    // Then the download, whose picture replaces it and is kept. When no
+    // picture comes of it, what is shown stays.
+    std::string responseHeaders;
+    std::string gif = FetchPreviewGif(address, {}, &responseHeaders);
+    if (gif.empty()) return;
+    pictures.Keep(address, gif);
+    if (call == g_latestPreview && gif != shown) ShowPicture(std::move(gif));
+}
+
+}  // namespace quorvel
