@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "themes/client_list.h"
+#include "gamefolder/folder_hint.h"
 
 namespace quorvel {
 

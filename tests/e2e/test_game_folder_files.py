@@ -174,6 +174,9 @@ def main():
         if program is not None:
             program.process.kill()
         desktop.run("wine", "reg", "delete", SETTINGS_KEY, "/f", check=False)
+        # The pointer leaves the window's place: a later test in this slot
+        # opens its windows there, and a pointer over one moves the hint line.
+        desktop.run("xdotool", "mousemove", "0", "0", check=False)
         shutil.rmtree(root, ignore_errors=True)
     return check.exit_code()
 

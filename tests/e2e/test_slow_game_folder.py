@@ -206,6 +206,9 @@ def main():
         if gaps is not None:
             gaps.kill()
         manager.__exit__(None, None, None)
+        # The pointer leaves the window's place: a later test in this slot
+        # opens its windows there, and a pointer over one moves the hint line.
+        desktop.run("xdotool", "mousemove", "0", "0", check=False)
         desktop.run("wine", "reg", "delete", r"HKCU\Software\Quorvel", "/f", check=False)
         shutil.rmtree(root, ignore_errors=True)
     return check.exit_code()
