@@ -25,7 +25,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     // The game folder: the one of the last load or apply, or else one the
     // program finds by itself while the window is already in use.
-    if (!quorvel::RestoreRememberedFolder()) quorvel::FindGameFolderAtStart(window);
+    quorvel::RestoreRememberedFolder([window] { quorvel::FindGameFolderAtStart(window); });
     const int exitCode = quorvel::RunEventLoop();
     quorvel::ShutdownRuntime();
     return exitCode;

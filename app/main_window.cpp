@@ -8,6 +8,7 @@
 #include "app/theme_handlers.h"
 #include "app/window_handlers.h"
 #include "app/resource_ids.h"
+#include "platform/file_io.h"
 #include "platform/scoped_handles.h"
 #include "app/win32_runtime.h"
 #include "app/theme_catalog_resources.h"
@@ -319,9 +320,9 @@ void RestoreFocus(HWND window) {
 // The folder that a dropped item stands for: a folder itself, or the folder
 // that holds a file. A drive root keeps its backslash, as the picker gives it.
 std::wstring FolderOfDroppedItem(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return std::wstring();
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return path;
+    const PathFacts item = LookAtPath(path);
+    if (item.folder) return path;
+    if (item.kind != PathKind::File && item.kind != PathKind::Link) return std::wstring();
     const size_t slash = path.find_last_of(L"\\/");
     if (slash == std::wstring::npos) return std::wstring();
     std::wstring folder = path.substr(0, slash);

@@ -1,6 +1,7 @@
 #include "app/theme_handlers.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/window_handlers.h"
 #include "app/window_runtime.h"
 #include "gamefolder/folder_check.h"
+#include "platform/background_work.h"
 #include "platform/event_loop.h"
 #include "preview/theme_preview.h"
 #include "preview/transcode_worker.h"
@@ -44,19 +46,48 @@ bool ReadFolder(std::wstring* folder) {
     return false;
 }
 
-// Before `fileName` is written into `folder`: true unless the folder surely
-// holds no ClientZips.txt and the user does not answer Yes.
-bool ConfirmGameFolder(const std::wstring& folder, std::string_view fileName) {
-    return !MissesClientList(folder) ||
-           Runtime().AskYesNo(NotGameFolderQuestion(folder, fileName), kNotGameFolderTitle);
-}
+// Shown when a command's file work ended without an outcome (it ran out of
+// memory).
+const wchar_t kUnfinishedMessage[] = L"操作没有完成（内存不足），请关闭其他程序后重试。";
 
-void ShowInstallOutcome(const std::wstring& folder, const InstallOutcome& outcome) {
-    if (outcome.written) {
-        RememberGameFolder(folder);
-        ShowGameFolderHint(folder);  // the hint line says what the folder holds now
-    }
-    if (!outcome.message.empty()) Show(outcome.message);
+// A command that writes into `folder`, its file work beside the window
+// (RunBeside): whether the folder surely holds no ClientZips.txt, then the
+// question before writing `fileName` into such a folder, then `write`. After
+// a successful write the folder is remembered and the hint line says what
+// the folder holds now; then the outcome's message, if any, is shown.
+void WriteIntoFolder(const std::wstring& folder, std::string_view fileName,
+                     std::function<InstallOutcome()> write) {
+    auto misses = std::make_shared<bool>(false);
+    RunBeside([folder, misses] { *misses = MissesClientList(folder); },
+              [folder, fileName, misses, write] {
+                  if (*misses && !Runtime().AskYesNo(NotGameFolderQuestion(folder, fileName),
+                                                     kNotGameFolderTitle))
+                      return;
+                  struct Done {
+                      bool finished = false;
+                      InstallOutcome outcome;
+                      FolderHint hint;
+                  };
+                  auto done = std::make_shared<Done>();
+                  const ThemeList* themes = &ThemeCatalog();
+                  RunBeside(
+                      [folder, write, done, themes] {
+                          done->outcome = write();
+                          if (done->outcome.written) done->hint = CheckGameFolder(*themes, folder);
+                          done->finished = true;
+                      },
+                      [folder, done] {
+                          if (!done->finished) {
+                              Show(kUnfinishedMessage);
+                              return;
+                          }
+                          if (done->outcome.written) {
+                              RememberGameFolder(folder);
+                              ShowCheckedFolder(folder, done->hint);
+                          }
+                          if (!done->outcome.message.empty()) Show(done->outcome.message);
+                      });
+              });
 }
 
 // Numbers the calls of ShowThemePreview. Only the latest call writes its
@@ -92,16 +123,17 @@ void LoadSelectedTheme() {
         Show(kMissingPackageMessage);
         return;
     }
-    if (!ConfirmGameFolder(folder, theme->packageFileName)) return;
-    ShowInstallOutcome(folder, LoadTheme(*theme, folder));
+    WriteIntoFolder(folder, theme->packageFileName,
+                    [theme, folder] { return LoadTheme(*theme, folder); });
 }
 
 void ApplySelectedTheme() {
     const Theme* theme = SelectedTheme();
     std::wstring folder;
     if (!theme || !ReadFolder(&folder)) return;
-    if (!ConfirmGameFolder(folder, kListFileName)) return;
-    ShowInstallOutcome(folder, ApplyTheme(ThemeCatalog(), *theme, folder));
+    const ThemeList* themes = &ThemeCatalog();
+    WriteIntoFolder(folder, kListFileName,
+                    [themes, theme, folder] { return ApplyTheme(*themes, *theme, folder); });
 }
 
 void RestoreOriginalClient() {
@@ -110,9 +142,27 @@ void RestoreOriginalClient() {
         Show(kChooseFolderMessage, kRestoreTitle);
         return;
     }
-    const RestoreResult result = RestoreOriginal(ThemeCatalog(), folder);
-    if (result.folderLookedAt) ShowGameFolderHint(folder);
-    Show(result.message, kRestoreTitle);
+    struct Done {
+        bool finished = false;
+        RestoreResult result;
+        FolderHint hint;
+    };
+    auto done = std::make_shared<Done>();
+    const ThemeList* themes = &ThemeCatalog();
+    RunBeside(
+        [folder, done, themes] {
+            done->result = RestoreOriginal(*themes, folder);
+            if (done->result.folderLookedAt) done->hint = CheckGameFolder(*themes, folder);
+            done->finished = true;
+        },
+        [folder, done] {
+            if (!done->finished) {
+                Show(kUnfinishedMessage, kRestoreTitle);
+                return;
+            }
+            if (done->result.folderLookedAt) ShowCheckedFolder(folder, done->hint);
+            Show(done->result.message, kRestoreTitle);
+        });
 }
 
 void ShowThemePreview(std::string_view address) {

@@ -3,13 +3,18 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 #include "app/colors.h"
 #include "app/theme_catalog_resources.h"
 #include "app/user_settings.h"
 #include "app/version.h"
 #include "app/window_runtime.h"
-#include "platform/file_io.h"
 #include "gamefolder/folder_check.h"
+#include "platform/background_work.h"
+#include "platform/file_io.h"
 
 namespace quorvel {
 
@@ -93,22 +98,52 @@ void UseGameFolder(const std::wstring& folder) {
     ShowGameFolderHint(folder);
 }
 
+void ShowCheckedFolder(const std::wstring& folder, const FolderHint& hint) {
+    g_lastCheck = {folder, hint};
+    g_haveLastCheck = true;
+    ShowHint(hint);
+}
+
 void ShowGameFolderHint(const std::wstring& folder) {
     if (folder.empty()) {
         g_haveLastCheck = false;
         Runtime().WriteProperty(Control::Label1, Property::Caption, std::wstring());
         return;
     }
-    g_lastCheck = {folder, CheckGameFolder(ThemeCatalog(), folder)};
-    g_haveLastCheck = true;
-    ShowHint(g_lastCheck.hint);
+    // The check reads the folder's list, which may be on a slow drive.
+    auto hint = std::make_shared<FolderHint>();
+    const ThemeList* themes = &ThemeCatalog();
+    RunBeside([themes, folder, hint] { *hint = CheckGameFolder(*themes, folder); },
+              [folder, hint] {
+                  // A folder chosen meanwhile has its own check coming.
+                  if (ReadText(Control::EditBox1) == folder) ShowCheckedFolder(folder, *hint);
+              });
 }
 
-bool RestoreRememberedFolder() {
+void RestoreRememberedFolder(std::function<void()> otherwise) {
     const std::wstring folder = RememberedGameFolder();
-    if (folder.empty() || !IsFolder(folder)) return false;
-    UseGameFolder(folder);
-    return true;
+    if (folder.empty()) {
+        otherwise();
+        return;
+    }
+    // Whether it still exists, and what it holds, is file work: the folder
+    // may be on a drive that answers slowly.
+    const std::wstring boxAtStart = ReadText(Control::EditBox1);
+    const ThemeList* themes = &ThemeCatalog();
+    auto found = std::make_shared<std::optional<FolderHint>>();
+    RunBeside(
+        [themes, folder, found] {
+            if (IsFolder(folder)) *found = CheckGameFolder(*themes, folder);
+        },
+        [folder, found, boxAtStart, otherwise] {
+            if (ReadText(Control::EditBox1) != boxAtStart) return;  // the user chose meanwhile
+            if (!*found) {
+                otherwise();
+                return;
+            }
+            Runtime().WriteProperty(Control::EditBox1, Property::Text, folder);
+            ShowCheckedFolder(folder, **found);
+        });
 }
 
 void ShowInstructions() {

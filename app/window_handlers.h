@@ -3,7 +3,10 @@
 // the extra entries of the window's system menu, and the game folder that
 // the box "编辑框1" shows.
 
+#include <functional>
 #include <string>
+
+#include "gamefolder/folder_hint.h"
 
 namespace quorvel {
 
@@ -27,10 +30,13 @@ void UseGameFolder(const std::wstring& folder);
 // After `folder` was put into "编辑框1": the hint line says in red when it
 // does not look like the game folder, or names the theme applied there.
 void ShowGameFolderHint(const std::wstring& folder);
+// The hint line says `hint`, the outcome of a check of `folder` made by a
+// command in its own file work; the line returns to it (ClearHint).
+void ShowCheckedFolder(const std::wstring& folder, const FolderHint& hint);
 // At start: the folder of the last successful load or apply goes into
-// "编辑框1" when it still exists; otherwise the box keeps its start text.
-// True when it did.
-bool RestoreRememberedFolder();
+// "编辑框1" when it still exists (looked at beside the window); otherwise
+// the box keeps its start text and `otherwise` runs.
+void RestoreRememberedFolder(std::function<void()> otherwise);
 // "超级链接框3" pressed: the instructions message.
 void ShowInstructions();
 // System menu "打开游戏目录": the folder in "编辑框1" in Explorer, or a

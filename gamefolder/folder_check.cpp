@@ -8,8 +8,7 @@ namespace quorvel {
 namespace {
 
 bool IsFile(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return LookAtPath(path).kind == PathKind::File;
 }
 
 }  // namespace
@@ -38,10 +37,9 @@ FolderHint CheckGameFolder(const ThemeList& themes, const std::wstring& folder) 
 }
 
 bool MissesClientList(const std::wstring& folder) {
-    if (!IsFolder(folder)) return false;
-    const DWORD attributes = GetFileAttributesW(PathInFolder(folder, kListFileName).c_str());
     // Only a list that is surely not there makes the folder doubtful.
-    return attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+    return IsFolder(folder) &&
+           LookAtPath(PathInFolder(folder, kListFileName)).kind == PathKind::Missing;
 }
 
 }  // namespace quorvel

@@ -74,15 +74,12 @@ public:
 
     // Searches one place breadth first; false once the walk has to end.
     bool Search(const SearchPlace& place) {
-        WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (!GetFileAttributesExW(place.folder.c_str(), GetFileExInfoStandard, &data) ||
-            !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            return true;  // gone or not a folder: nothing to search here
-        }
+        const PathFacts facts = LookAtPath(place.folder);
+        if (!facts.folder) return true;  // gone or not a folder: nothing to search here
         // A place is searched even when it is a link itself: it was named,
         // not come across, and its depth bounds the walk below it.
         std::deque<Pending> pending;
-        Queue(pending, place.folder, place.depth, Ticks(data.ftLastWriteTime));
+        Queue(pending, place.folder, place.depth, facts.lastWrite);
         while (!pending.empty()) {
             if (!MayGoOn()) return false;
             Pending next = std::move(pending.front());
@@ -145,35 +142,31 @@ private:
     // subfolders while depth is left. False once the walk has to end.
     bool LookAt(const Pending& folder, std::deque<Pending>& pending) {
         const std::wstring listPath = JoinPath(folder.folder, ListName());
-        WIN32_FILE_ATTRIBUTE_DATA list{};
+        std::uint64_t listWrite = 0;
         bool hasList = false;
         if (folder.depth == 0) {
             // No subfolders wanted: one probe instead of reading the folder.
             ++result_.foldersLookedAt;
-            hasList = GetFileAttributesExW(listPath.c_str(), GetFileExInfoStandard, &list) &&
-                      !(list.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+            const PathFacts list = LookAtPath(listPath);
+            hasList = list.kind == PathKind::File;
+            listWrite = list.lastWrite;
         } else {
-            const std::wstring pattern = JoinPath(folder.folder, L"*");
-            WIN32_FIND_DATAW data{};
-            const ScopedFindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
-                                                         FindExSearchNameMatch, nullptr,
-                                                         FIND_FIRST_EX_LARGE_FETCH));
-            if (!find) return true;  // unreadable: skipped
-            ++result_.foldersLookedAt;
             std::size_t entries = 0;
-            do {
+            bool ended = false;
+            const bool listed = ListFolder(folder.folder, [&](const WIN32_FIND_DATAW& data) {
+                if (entries == 0) ++result_.foldersLookedAt;
                 // The flag at every entry, the clock now and then: a folder
                 // may hold very many entries.
                 if (Stopped(stop_) || (++entries % 1024 == 0 && !InTime())) {
                     result_.end = Stopped(stop_) ? SearchEnd::Stopped : SearchEnd::TimeBudget;
+                    ended = true;
                     return false;
                 }
                 const DWORD attributes = data.dwFileAttributes;
                 if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
                     if (SameName(data.cFileName, ListName())) {
                         hasList = true;
-                        list.dwFileAttributes = attributes;
-                        list.ftLastWriteTime = data.ftLastWriteTime;
+                        listWrite = Ticks(data.ftLastWriteTime);
                     }
                 } else if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
                            (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) !=
@@ -186,13 +179,16 @@ private:
                               Ticks(data.ftLastWriteTime));
                     }
                 }
-            } while (FindNextFileW(find.get(), &data));
+                return true;
+            });
+            if (!listed) return true;  // unreadable: skipped
+            if (ended) return false;
         }
         if (hasList && !Stopped(stop_)) {
             if (HoldsPackageList(listPath) &&
                 found_.insert(FolderKey(folder.folder)).second) {
                 result_.found.push_back(
-                    {folder.folder, std::max(folder.lastWrite, Ticks(list.ftLastWriteTime))});
+                    {folder.folder, std::max(folder.lastWrite, listWrite)});
             }
         }
         return true;

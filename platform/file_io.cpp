@@ -4,16 +4,123 @@
 #include <cstddef>
 #include <cwchar>
 
+#include "platform/long_path.h"
+#include "platform/path_join.h"
 #include "platform/scoped_handles.h"
 
 namespace quorvel {
 namespace {
 
+// Every open here looks at the file itself, not at what a link points at;
+// folders open too, so that one where a file should be is named as such.
+constexpr DWORD kOpenFlags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
+
+std::uint64_t Ticks(FILETIME time) {
+    return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
+// Why an open of `path` failed, with a folder or a link named as such.
+unsigned long ExplainOpenError(const std::wstring& path, unsigned long error) {
+    if (error != ERROR_ACCESS_DENIED) return error;
+    switch (LookAtPath(path).kind) {
+        case PathKind::Folder:
+            return kFolderInsteadOfFile;
+        case PathKind::Link:
+            return kLinkRefused;
+        default:
+            return error;
+    }
+}
+
+// The path that the system gives for an open handle ("\\?\" form), or empty
+// where the file system cannot say.
+std::wstring FinalPathOf(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length = GetFinalPathNameByHandleW(handle, path.data(),
+                                                       static_cast<DWORD>(path.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return std::wstring();
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.assign(length + 1, L'\0');
+    }
+    return std::wstring();
+}
+
+bool SameText(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// False when the opened `file` is not the entry named `systemPath` in its
+// folder but what a link there points at. Windows shows such a link as a
+// reparse point, which the open did not follow; Wine 8 follows a Linux
+// symbolic link to a file even with FILE_FLAG_OPEN_REPARSE_POINT and shows
+// no reparse point, but the final path of the handle is the link's target.
+// So the handle's final path must be its folder's final path and the name.
+// Where the file system gives no final path the attributes decide alone.
+bool IsEntryItself(const std::wstring& systemPath, HANDLE file) {
+    const std::wstring full = FullPathOf(systemPath);
+    const std::size_t slash = full.find_last_of(L"\\/");
+    if (slash == std::wstring::npos || slash + 1 >= full.size()) return true;
+    std::wstring folderPath = full.substr(0, slash);
+    if (!folderPath.empty() && folderPath.back() == L':') folderPath += L'\\';
+    // The folder itself may be a link: it is followed.
+    const ScopedHandle folder(CreateFileW(folderPath.c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                          nullptr));
+    if (!folder.valid()) return true;
+    const std::wstring finalFile = FinalPathOf(file);
+    std::wstring finalFolder = FinalPathOf(folder.get());
+    if (finalFile.empty() || finalFolder.empty()) return true;
+    if (finalFolder.back() != L'\\') finalFolder += L'\\';
+    return SameText(finalFile, finalFolder + full.substr(slash + 1));
+}
+
+// Opens the existing file at `systemPath` itself, never what a link points
+// at. A folder or a link is closed again and refused; `error` says why.
+// `attributes`, when not null, receives the file's attributes.
+ScopedHandle OpenFileItself(const std::wstring& systemPath, DWORD access, DWORD share,
+                            unsigned long* error, DWORD* attributes = nullptr) {
+    ScopedHandle file(
+        CreateFileW(systemPath.c_str(), access, share, nullptr, OPEN_EXISTING, kOpenFlags, nullptr));
+    if (!file.valid()) {
+        *error = ExplainOpenError(systemPath, GetLastError());
+        return file;
+    }
+    // The attribute and tag query works on every kind of file (Wine's
+    // GetFileInformationByHandle fails on a FIFO).
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &info, sizeof info)) {
+        *error = GetLastError();
+        return ScopedHandle();
+    }
+    if (attributes) *attributes = info.FileAttributes;
+    if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        *error = kLinkRefused;
+        return ScopedHandle();
+    }
+    if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        *error = kFolderInsteadOfFile;
+        return ScopedHandle();
+    }
+    if (!IsEntryItself(systemPath, file.get())) {
+        *error = kLinkRefused;
+        return ScopedHandle();
+    }
+    *error = ERROR_SUCCESS;
+    return file;
+}
+
 // How many names a write tries for its new content before it gives up; a
 // name is given up only when a file of that name is there already.
 constexpr int kTemporaryNameAttempts = 16;
 // The longest ".<process id>-<stamp>.tmp" (a 10-digit id, an 8-digit stamp).
-constexpr size_t kLongestTemporarySuffix = 1 + 10 + 1 + 8 + 4;
+constexpr std::size_t kLongestTemporarySuffix = 1 + 10 + 1 + 8 + 4;
 
 // The stamps of temporary names go on, one per name tried, from a start
 // taken from the clock: a later process that gets the same id (Wine hands
@@ -39,20 +146,6 @@ LONG StampOf(LONG taken) {
     return static_cast<LONG>(static_cast<unsigned long>(start) + static_cast<unsigned long>(taken));
 }
 
-// The form of `path` that the writer uses for the target and for the names
-// beside it. The path as given while every name beside it stays within
-// MAX_PATH; otherwise its full path in the \\?\ form (\\?\UNC\ for a network
-// path), which has no such limit. So a target that can be written directly
-// can be written through its temporary file too.
-std::wstring WritablePathForm(const std::wstring& path) {
-    if (path.rfind(L"\\\\?\\", 0) == 0) return path;  // already free of the limit
-    const std::wstring full = FullPathOf(path);
-    if (full.empty() || full.size() + kLongestTemporarySuffix < MAX_PATH) return path;
-    if (full.rfind(L"\\\\.\\", 0) == 0) return path;  // a device: left alone
-    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
-
 // Opens a new file beside `base` under a name that no file has yet. On
 // failure `error` receives the reason.
 ScopedHandle CreateTemporaryBeside(const std::wstring& base, std::wstring* name, DWORD* error) {
@@ -72,6 +165,49 @@ ScopedHandle CreateTemporaryBeside(const std::wstring& base, std::wstring* name,
 }
 
 }  // namespace
+
+std::wstring FullPathOf(const std::wstring& path) {
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return std::wstring();
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) return std::wstring();
+    full.resize(written);
+    return full;
+}
+
+std::wstring SystemPathOf(const std::wstring& path, std::size_t reserve) {
+    if (path.rfind(L"\\\\?\\", 0) == 0) return path;  // already free of the limit
+    // A path that fits stays as given; the full path is formed only to measure it.
+    const std::wstring full = FullPathOf(path);
+    if (full.empty()) return path;
+    const std::wstring form = LongPathForm(full, reserve);
+    return form == full ? path : form;
+}
+
+PathFacts LookAtPath(const std::wstring& path) {
+    PathFacts facts;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    // The attributes of a link are the link's own: nothing is followed.
+    if (!GetFileAttributesExW(SystemPathOf(path).c_str(), GetFileExInfoStandard, &data)) {
+        facts.error = GetLastError();
+        facts.kind = facts.error == ERROR_FILE_NOT_FOUND ? PathKind::Missing : PathKind::Unknown;
+        return facts;
+    }
+    facts.lastWrite = Ticks(data.ftLastWriteTime);
+    facts.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        facts.kind = PathKind::Link;
+    else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        facts.kind = PathKind::Folder;
+    else
+        facts.kind = PathKind::File;
+    return facts;
+}
+
+bool IsFolder(const std::wstring& path) {
+    return LookAtPath(path).folder;
+}
 
 bool WriteAllToFile(HANDLE file, std::string_view bytes) {
     // WriteFile takes a 32-bit count; pieces of 1 MiB keep each call short
@@ -111,63 +247,47 @@ bool ReadAllFromFile(HANDLE file, std::size_t limit, std::string* bytes) {
 FileRead ReadWholeFile(const std::wstring& path, std::size_t limit, std::string* bytes,
                        unsigned long* systemError) {
     *systemError = ERROR_SUCCESS;
-    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
-        *systemError = GetLastError();
+    bytes->clear();
+    ScopedHandle file =
+        OpenFileItself(SystemPathOf(path), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, systemError);
+    if (!file.valid())
         return *systemError == ERROR_FILE_NOT_FOUND ? FileRead::Missing : FileRead::Failed;
+    // A file that says it is too large is not read at all.
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file.get(), &size) && static_cast<unsigned long long>(size.QuadPart) > limit) {
+        *systemError = ERROR_FILE_TOO_LARGE;
+        return FileRead::Failed;
     }
     if (!ReadAllFromFile(file.get(), limit, bytes)) {
         *systemError = GetLastError();
+        bytes->clear();
         return FileRead::Failed;
     }
     return FileRead::Read;
 }
 
-unsigned long ExplainReplaceError(const std::wstring& path, unsigned long error) {
-    if (error != ERROR_ACCESS_DENIED) return error;
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-        return error;
-    // The replace needs to supersede the file, which the other handle does
-    // not allow: open it that way to tell the two apart.
-    ScopedHandle probe(CreateFileW(path.c_str(), DELETE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!probe.valid() && GetLastError() == ERROR_SHARING_VIOLATION) return ERROR_SHARING_VIOLATION;
-    return error;
-}
-
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::wstring FullPathOf(const std::wstring& path) {
-    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return std::wstring();
-    std::wstring full(length, L'\0');
-    const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
-    if (written == 0 || written >= length) return std::wstring();
-    full.resize(written);
-    return full;
-}
-
-bool WriteFileAtomically(const std::wstring& path, std::string_view bytes,
-                         unsigned long* systemError) {
+bool WriteFileAtomically(const std::wstring& path, std::string_view bytes, unsigned long* systemError) {
     auto fail = [&](DWORD error) {
         if (systemError) *systemError = error;
         return false;
     };
     if (path.empty()) return fail(ERROR_INVALID_NAME);
-    const std::wstring target = WritablePathForm(path);
-    // A read-only file is not replaced. Windows refuses the move below for
-    // it anyway; Wine 8 replaces it, so look first.
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        return fail(ERROR_ACCESS_DENIED);
+    // The target and every name beside it in one form.
+    const std::wstring target = SystemPathOf(path, kLongestTemporarySuffix);
+    // The move below replaces a link rather than writing through it, but a
+    // link is left alone all the same; so are a folder and a read-only file
+    // (Windows refuses the move for one; Wine 8 replaces it, so look first).
+    unsigned long existingError = ERROR_SUCCESS;
+    DWORD attributes = 0;
+    if (OpenFileItself(target, FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &existingError,
+                       &attributes)
+            .valid()) {
+        if (attributes & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
+    } else if (existingError == kLinkRefused || existingError == kFolderInsteadOfFile) {
+        return fail(existingError);
+    }
 
     // Write the new content beside the target and move it over the target
     // only once it is complete, so that a failed write leaves an earlier
@@ -180,7 +300,7 @@ bool WriteFileAtomically(const std::wstring& path, std::string_view bytes,
     if (!file.close() && error == ERROR_SUCCESS) error = GetLastError();
     if (error == ERROR_SUCCESS && !MoveFileExW(temporary.c_str(), target.c_str(),
                                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = GetLastError();
+        error = ExplainReplaceError(target, GetLastError());
     if (error != ERROR_SUCCESS) {
         DeleteFileW(temporary.c_str());
         return fail(error);
@@ -191,7 +311,74 @@ bool WriteFileAtomically(const std::wstring& path, std::string_view bytes,
 
 std::wstring UpcomingTemporaryName(const std::wstring& path, unsigned ahead) {
     const LONG taken = InterlockedCompareExchange(&g_stampsTaken, 0, 0);
-    return TemporaryName(WritablePathForm(path), StampOf(taken + 1 + static_cast<LONG>(ahead)));
+    return TemporaryName(SystemPathOf(path, kLongestTemporarySuffix),
+                         StampOf(taken + 1 + static_cast<LONG>(ahead)));
+}
+
+Removal RemoveFileIfItHolds(const std::wstring& path, std::string_view expected,
+                            unsigned long* systemError) {
+    *systemError = ERROR_SUCCESS;
+    const std::wstring systemPath = SystemPathOf(path);
+    if (LookAtPath(systemPath).kind == PathKind::Folder) return Removal::Missing;
+    ScopedHandle file = OpenFileItself(systemPath, GENERIC_READ | DELETE, FILE_SHARE_READ, systemError);
+    if (!file.valid()) {
+        if (*systemError == ERROR_FILE_NOT_FOUND) return Removal::Missing;  // gone meanwhile
+        return *systemError == kFolderInsteadOfFile ? Removal::Missing : Removal::DeleteFailed;
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size)) {
+        *systemError = GetLastError();
+        return Removal::ReadFailed;
+    }
+    if (static_cast<unsigned long long>(size.QuadPart) != expected.size()) return Removal::Different;
+    std::string bytes;
+    if (!ReadAllFromFile(file.get(), expected.size(), &bytes)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_TOO_LARGE) return Removal::Different;
+        *systemError = error;
+        return Removal::ReadFailed;
+    }
+    if (bytes != expected) return Removal::Different;
+    // The handle was opened on the file itself, never through a link.
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                    sizeof disposition) ||
+        !file.close()) {
+        *systemError = GetLastError();
+        return Removal::DeleteFailed;
+    }
+    return Removal::Removed;
+}
+
+bool ListFolder(const std::wstring& folder,
+                const std::function<bool(const WIN32_FIND_DATAW&)>& each) {
+    WIN32_FIND_DATAW data{};
+    const ScopedFindHandle find(FindFirstFileExW(SystemPathOf(JoinPath(folder, L"*")).c_str(), FindExInfoBasic,
+                                                 &data, FindExSearchNameMatch, nullptr,
+                                                 FIND_FIRST_EX_LARGE_FETCH));
+    if (!find) return false;
+    do {
+        if (!each(data)) break;
+    } while (FindNextFileW(find.get(), &data));
+    return true;
+}
+
+unsigned long ExplainReplaceError(const std::wstring& path, unsigned long error) {
+    if (error != ERROR_ACCESS_DENIED) return error;
+    const std::wstring systemPath = SystemPathOf(path);
+    const DWORD attributes = GetFileAttributesW(systemPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return error;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return kLinkRefused;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return kFolderInsteadOfFile;
+    if (attributes & FILE_ATTRIBUTE_READONLY) return error;
+    // The replace needs to supersede the file, which the other handle does
+    // not allow: open it that way to tell the two apart.
+    ScopedHandle probe(CreateFileW(systemPath.c_str(), DELETE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, kOpenFlags, nullptr));
+    if (!probe.valid() && GetLastError() == ERROR_SHARING_VIOLATION) return ERROR_SHARING_VIOLATION;
+    return error;
 }
 
 }  // namespace quorvel

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/file_io.h"
-#include "platform/scoped_handles.h"
 #include "themes/client_list.h"
 #include "themes/restore_message.h"
 #include "themes/theme_catalog.h"
@@ -18,43 +17,26 @@ namespace quorvel {
 namespace {
 
 // Removes the theme's package from the folder when its bytes are the
-// package's. The check and the removal use one handle that keeps writers
-// out, so a file that changes in between is not removed. Nothing is
-// returned for a package that is not there.
+// package's; a link is never removed. Nothing is returned for a package
+// that is not there.
 std::optional<PackageCheck> RemoveIfOurs(const std::wstring& folder, const Theme& theme) {
-    const std::wstring path = PathInFolder(folder, theme.packageFileName);
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return std::nullopt;
-    auto failed = [&](FileAction action, DWORD error) {
-        return PackageCheck{theme.packageFileName, PackageCheck::Result::Failed, action, error};
+    unsigned long error = 0;
+    auto check = [&](PackageCheck::Result result, FileAction action) {
+        return PackageCheck{theme.packageFileName, result, action, error};
     };
-    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;  // gone meanwhile
-        return failed(FileAction::Delete, error);
+    switch (RemoveFileIfItHolds(PathInFolder(folder, theme.packageFileName), theme.package, &error)) {
+        case Removal::Missing:
+            return std::nullopt;
+        case Removal::Removed:
+            return check(PackageCheck::Result::Removed, FileAction::Delete);
+        case Removal::Different:
+            return check(PackageCheck::Result::Different, FileAction::Read);
+        case Removal::ReadFailed:
+            return check(PackageCheck::Result::Failed, FileAction::Read);
+        case Removal::DeleteFailed:
+            break;
     }
-    const PackageCheck different{theme.packageFileName, PackageCheck::Result::Different,
-                                 FileAction::Read, 0};
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size)) return failed(FileAction::Read, GetLastError());
-    if (static_cast<unsigned long long>(size.QuadPart) != theme.package.size()) return different;
-    std::string bytes;
-    if (!ReadAllFromFile(file.get(), theme.package.size(), &bytes)) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_TOO_LARGE ? different : failed(FileAction::Read, error);
-    }
-    if (bytes != theme.package) return different;
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
-                                    sizeof disposition))
-        return failed(FileAction::Delete, GetLastError());
-    if (!file.close()) return failed(FileAction::Delete, GetLastError());
-    return PackageCheck{theme.packageFileName, PackageCheck::Result::Removed, FileAction::Delete,
-                        0};
+    return check(PackageCheck::Result::Failed, FileAction::Delete);
 }
 
 std::vector<PackageCheck> RemoveOurPackages(const ThemeList& themes, const std::wstring& folder) {

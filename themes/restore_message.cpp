@@ -63,7 +63,15 @@ std::wstring PackagePart(const std::vector<PackageCheck>& packages) {
     if (!different.empty())
         text +=
             L"\r\n以下文件与本程序的UI数据包不同，不是本程序写入的，已保留：" + different + L"。";
-    if (!failed.empty()) text += L"\r\n以下文件没能删除，请关闭游戏客户端后重试：";
+    if (!failed.empty()) {
+        // Closing the client does not help with a link: its own reason says what does.
+        bool onlyLinks = true;
+        for (const PackageCheck& package : packages)
+            if (package.result == PackageCheck::Result::Failed &&
+                ClassifyWriteError(package.error) != WriteFailure::Link)
+                onlyLinks = false;
+        text += onlyLinks ? L"\r\n以下文件没能删除：" : L"\r\n以下文件没能删除，请关闭游戏客户端后重试：";
+    }
     for (const PackageCheck& package : packages) {
         if (package.result != PackageCheck::Result::Failed) continue;
         text += L"\r\n" + Widen(package.fileName) +

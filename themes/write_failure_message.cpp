@@ -18,12 +18,15 @@ constexpr unsigned long kBadNetPath = 53;
 constexpr unsigned long kNetworkAccessDenied = 65;
 constexpr unsigned long kBadNetName = 67;
 constexpr unsigned long kDiskFull = 112;
+constexpr unsigned long kFileTooLarge = 223;
+constexpr unsigned long kDirectoryNotSupported = 336;
 constexpr unsigned long kInvalidName = 123;
 constexpr unsigned long kBadPathName = 161;
 constexpr unsigned long kDirectory = 267;
 constexpr unsigned long kUserMappedFile = 1224;
 constexpr unsigned long kDiskQuotaExceeded = 1295;
 constexpr unsigned long kPrivilegeNotHeld = 1314;
+constexpr unsigned long kReparsePointEncountered = 4395;
 
 // The one of three texts that speaks of `action`.
 const wchar_t* ForAction(FileAction action, const wchar_t* read, const wchar_t* erase,
@@ -52,6 +55,13 @@ const wchar_t* Reason(FileAction action, WriteFailure failure) {
             return L"文件正被其他程序使用，请关闭游戏客户端后重试。";
         case WriteFailure::DiskFull:
             return L"磁盘空间不足，请清理磁盘后重试。";
+        case WriteFailure::FolderInsteadOfFile:
+            return L"这是一个文件夹，不是文件。请把这个同名的文件夹移走或改名后重试。";
+        case WriteFailure::Link:
+            return L"这是一个链接（符号链接、联接点或挂载点），指向别处的文件。为保护游戏目录以外的文件，"
+                   L"本程序不通过链接读写或删除文件，请删除这个链接后重试。";
+        case WriteFailure::TooLarge:
+            return L"文件过大，不可能是客户端的列表文件，请检查这个文件。";
         case WriteFailure::Other:
             break;
     }
@@ -94,6 +104,12 @@ WriteFailure ClassifyWriteError(unsigned long systemError) {
         case kDiskFull:
         case kDiskQuotaExceeded:
             return WriteFailure::DiskFull;
+        case kDirectoryNotSupported:
+            return WriteFailure::FolderInsteadOfFile;
+        case kReparsePointEncountered:
+            return WriteFailure::Link;
+        case kFileTooLarge:
+            return WriteFailure::TooLarge;
         default:
             return WriteFailure::Other;
     }

@@ -12,6 +12,9 @@ enum class WriteFailure {
     NoPermission,   // access denied, read-only file or write-protected medium
     FileInUse,      // another program holds the file open
     DiskFull,       // no space left (or quota exceeded)
+    FolderInsteadOfFile,  // a folder has the file's name
+    Link,                 // the file is a link (or another reparse point): never used through
+    TooLarge,             // far larger than the file can be
     Other,
 };
 

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/background_work.h"
+#include "platform/event_loop.h"
 #include "platform/file_io.h"
 #include "platform/memory_stream.h"
 #include "platform/scoped_handles.h"
@@ -22,6 +24,16 @@ std::wstring LongForm(const std::wstring& path) {
 bool RunningUnderWine() {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool SettleBesideWork(DWORD limitMs) {
+    const ULONGLONG start = GetTickCount64();
+    while (!BesideWorkIdle()) {
+        if (GetTickCount64() - start > limitMs) return false;
+        MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        ProcessEvents();
+    }
+    return true;
 }
 
 std::optional<std::string> ReadFileIfThere(const std::wstring& path) {

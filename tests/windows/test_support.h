@@ -15,6 +15,11 @@ namespace quorvel::testing {
 // True under Wine, where a few platform behaviours differ from Windows.
 bool RunningUnderWine();
 
+// Dispatches the window's events until the file work started beside the
+// window (RunBeside) and what follows it have all run, for at most
+// `limitMs`; false when work was still going on then.
+bool SettleBesideWork(DWORD limitMs = 60000);
+
 // The whole content of a file; nothing when it cannot be read.
 std::optional<std::string> ReadFileIfThere(const std::wstring& path);
 // The whole content of a file, or "<missing>" when it cannot be read.

@@ -1,5 +1,7 @@
 // Test programs run on one user-interface thread initialised as the
 // program's (OLE, the program's folder as current folder).
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/event_loop.h"
@@ -7,6 +9,10 @@
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (!quorvel::InitializeRuntime()) return 2;
+    // The pointer stays off the windows the tests open: one left over them
+    // (by an earlier program on this display) sends mouse moves whenever a
+    // test dispatches events, and a mouse move changes the hint line.
+    SetCursorPos(0, 0);
     const int result = RUN_ALL_TESTS();
     quorvel::ShutdownRuntime();
     return result;

@@ -197,6 +197,13 @@ TEST(RestoreMessage, SaysWhatWasRestoredRemovedKeptAndWhatFailed) {
     EXPECT_NE(text.find(L"_ZS2UI.zip：无法读取，没有读取权限"), std::wstring::npos);
     EXPECT_EQ(text.find(L"未做任何更改"), std::wstring::npos);
 
+    // A link under a package's name is named as one; closing the client
+    // is no advice for it.
+    outcome.packages = {{"_JDDTB2.zip", R::Failed, FileAction::Delete, 4395}};
+    text = RestoreMessage(folder, outcome);
+    EXPECT_NE(text.find(L"_JDDTB2.zip：无法删除，这是一个链接"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"关闭游戏客户端"), std::wstring::npos);
+
     // Only a file of the user's under a package's name: none of ours.
     outcome.packages = {{"_MNUI.zip", R::Different, FileAction::Read, 0}};
     text = RestoreMessage(folder, outcome);

@@ -29,6 +29,9 @@ TEST(WriteFailureMessage, WindowsErrorCodesMapToTheReasonsUsersCanActOn) {
         {39, WriteFailure::DiskFull},         // ERROR_HANDLE_DISK_FULL
         {112, WriteFailure::DiskFull},        // ERROR_DISK_FULL
         {1295, WriteFailure::DiskFull},       // ERROR_DISK_QUOTA_EXCEEDED
+        {336, WriteFailure::FolderInsteadOfFile},  // ERROR_DIRECTORY_NOT_SUPPORTED
+        {4395, WriteFailure::Link},                // ERROR_REPARSE_POINT_ENCOUNTERED
+        {223, WriteFailure::TooLarge},             // ERROR_FILE_TOO_LARGE
         {0, WriteFailure::Other},
         {87, WriteFailure::Other},            // ERROR_INVALID_PARAMETER
         {1117, WriteFailure::Other},          // ERROR_IO_DEVICE
@@ -48,15 +51,21 @@ TEST(WriteFailureMessage, NamesTheFileAndTheReason) {
         {5, L"没有写入权限"},
         {32, L"正被其他程序使用"},
         {112, L"磁盘空间不足"},
+        {336, L"这是一个文件夹，不是文件"},
+        {4395, L"这是一个链接"},
+        {223, L"文件过大"},
     };
     for (const Case& c : cases) {
         const std::wstring message = WriteFailureMessage(path, c.code);
         EXPECT_EQ(message.rfind(L"无法写入文件“" + path + L"”：", 0), 0u) << c.code;
         EXPECT_NE(message.find(c.reason), std::wstring::npos) << c.code;
     }
-    // The four reasons are told apart.
-    EXPECT_NE(WriteFailureMessage(path, 3), WriteFailureMessage(path, 5));
-    EXPECT_NE(WriteFailureMessage(path, 32), WriteFailureMessage(path, 112));
+    // Each cause has its own reason, never blamed on another.
+    for (const Case& c : cases)
+        for (const Case& other : cases)
+            if (c.code != other.code)
+                EXPECT_EQ(WriteFailureMessage(path, c.code).find(other.reason), std::wstring::npos)
+                    << c.code << " speaks of " << other.code;
     // Anything else still names the file and gives the code to look up.
     const std::wstring other = WriteFailureMessage(path, 1117);
     EXPECT_NE(other.find(path), std::wstring::npos);

@@ -145,6 +145,7 @@ class InstallTest : public ::testing::Test {
         runtime.messages.clear();
         runtime.watched = watch;
         SendMessageW(ControlWindow(link), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        EXPECT_TRUE(SettleBesideWork());
         return runtime.messages;
     }
     static constexpr Control kLoadLink = Control::Link1;
@@ -154,8 +155,10 @@ class InstallTest : public ::testing::Test {
     void Browse(const std::wstring& chosen) {
         runtime.pickerAnswer = chosen;
         SendMessageW(ControlWindow(Control::BrowseButton), BM_CLICK, 0, 0);
+        EXPECT_TRUE(SettleBesideWork());
     }
     std::wstring HintText() {
+        EXPECT_TRUE(SettleBesideWork());
         return std::get<std::wstring>(runtime.ReadProperty(Control::Label1, Property::Caption));
     }
     Color HintColor() {

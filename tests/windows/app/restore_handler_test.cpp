@@ -28,6 +28,7 @@ class RestoreTest : public InstallTest {
     std::wstring Restore() {
         runtime.messages.clear();
         RestoreOriginalClient();
+        EXPECT_TRUE(SettleBesideWork());
         EXPECT_EQ(runtime.messages.size(), 1u);
         if (runtime.messages.empty()) return {};
         EXPECT_EQ(runtime.messages[0].title, L"恢复原版");

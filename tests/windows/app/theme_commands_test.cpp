@@ -209,6 +209,57 @@ TEST_F(InstallTest, FailedWritesKeepTheEarlierFileAndSayWhy) {
         << "a failed write left something behind";
 }
 
+// A folder where a file should be, or a list far too large to be one, is
+// named as what it is (not blamed on permissions or a failed write), and
+// nothing changes.
+TEST_F(InstallTest, RefusalsNameWhatIsWrongAndChangeNothing) {
+    SetDirectory(folder);
+    const std::wstring inside = L"\\kept.txt";
+
+    // A folder under the package's name.
+    ASSERT_TRUE(CreateDirectoryW(PackagePath(3).c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(PackagePath(3) + inside, "kept"));
+    MakeGameFolder();
+    Select(3);
+    std::vector<Shown> shown = Run(kLoadLink);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find(L"无法写入文件“" + PackagePath(3) + L"”：这是一个文件夹，不是文件"),
+              std::wstring::npos);
+    EXPECT_TRUE(Holds(PackagePath(3) + inside, "kept"));
+
+    // A folder under the list's name.
+    ASSERT_TRUE(DeleteFileW(ListPath().c_str()));
+    ASSERT_TRUE(CreateDirectoryW(ListPath().c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(ListPath() + inside, "kept"));
+    shown = Run(kApplyLink);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find(ListPath()), std::wstring::npos);
+    EXPECT_NE(shown[0].text.find(L"这是一个文件夹，不是文件"), std::wstring::npos);
+    EXPECT_EQ(shown[0].text.find(L"权限"), std::wstring::npos);
+    EXPECT_TRUE(Holds(ListPath() + inside, "kept"));
+    RemoveTree(ListPath());
+
+    // A "list" of 100 MiB is kept whole and not replaced.
+    {
+        HANDLE large = CreateFileW(ListPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(large, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER size{};
+        size.QuadPart = LONGLONG{100} << 20;
+        EXPECT_TRUE(SetFilePointerEx(large, size, nullptr, FILE_BEGIN) && SetEndOfFile(large));
+        CloseHandle(large);
+    }
+    shown = Run(kApplyLink);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find(ListPath()), std::wstring::npos);
+    EXPECT_NE(shown[0].text.find(L"文件过大"), std::wstring::npos);
+    EXPECT_NE(shown[0].text.find(L"没有写入新的列表"), std::wstring::npos);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(ListPath().c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ((ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow, ULONGLONG{100} << 20);
+    EXPECT_FALSE(Exists(BackupPath()));
+}
+
 TEST_F(InstallTest, TheBackupHoldsTheNewestListThisProgramDidNotWrite) {
     SetDirectory(folder);
     const std::string own = "MyMod.zip\r\nAatrox.zip\r\nDatas.zip";
@@ -413,7 +464,8 @@ TEST_F(InstallTest, TheNextStartShowsTheRememberedFolderWhileItExists) {
         }
         ASSERT_NE(LoadStartWindow(), nullptr);
         ASSERT_EQ(ReadText(Control::EditBox1), startText);
-        RestoreRememberedFolder();
+        RestoreRememberedFolder([] {});
+        EXPECT_TRUE(SettleBesideWork());
     };
     restart();
     EXPECT_EQ(ReadText(Control::EditBox1), folder);
