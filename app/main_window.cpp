@@ -112,16 +112,20 @@ const EventBinding kEventTable[] = {
 
 // Extra entries of the window's system menu, below its own, in this order.
 // The ids are multiples of 16 below 0xF000, as WM_SYSCOMMAND requires.
+// Each access key differs from every other entry's, the system's own
+// included (Restore R, Move M, Size S, Minimize N, Maximize X, Close C, and
+// Wine's "About Wine" A): a letter that two entries share only moves the
+// selection between them on Windows, and Wine runs the first one.
 struct SystemMenuEntry {
     UINT id;
     const wchar_t* text;
     Handler handler;
 };
 const SystemMenuEntry kSystemMenu[] = {
-    {0x0010, L"恢复原版(&R)", RestoreOriginalClient},
+    {0x0010, L"恢复原版(&U)", RestoreOriginalClient},
     {0x0040, L"查找游戏目录(&F)", FindGameFolderFromMenu},
     {0x0020, L"打开游戏目录(&O)", OpenGameFolder},
-    {0x0030, L"关于 Quorvel(&A)", ShowAbout},
+    {0x0030, L"关于 Quorvel(&Q)", ShowAbout},
 };
 
 // The window and its controls, valid from creation until WM_DESTROY.

@@ -1,5 +1,5 @@
 #pragma once
-// "恢复原版(&R)" on the window's system menu: undoes what the load and apply
+// "恢复原版(&U)" on the window's system menu: undoes what the load and apply
 // commands did in the game folder of the box "编辑框1".
 
 namespace quorvel {

@@ -72,12 +72,11 @@ def main():
         check(windows_path.lower() in remembered.lower(),
               f"the folder is remembered under {SETTINGS_KEY}")
 
-        # "恢复原版" is the fourth entry from the end of the system menu.
         desktop.click(window, *BACKGROUND)
         desktop.key(window, "alt+space")
         time.sleep(0.5)
-        desktop.type_keys("Up", "Up", "Up", "Up", "Return")
-        answer_message("恢复原版", "Restore")
+        desktop.type_keys("u")
+        answer_message("恢复原版", "Alt+Space, U: Restore")
         check((game / "ClientZips.txt").read_bytes() == CLIENT_LIST,
               "Restore put the client's own list back")
         check(not package.exists(), "Restore removed the package this program wrote")

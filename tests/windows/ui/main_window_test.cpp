@@ -2,6 +2,7 @@
 #include <shlobj.h>  // DROPFILES
 
 #include <algorithm>
+#include <cwctype>
 #include <map>
 
 #include "app/version.h"
@@ -392,12 +393,25 @@ TEST_F(MainWindowTest, SystemMenuEndsWithTheProgramsEntries) {
         GetMenuStringW(menu, static_cast<UINT>(position), shown, 64, MF_BYPOSITION);
         return std::wstring(shown);
     };
-    EXPECT_EQ(textAt(count - 4), L"恢复原版(&R)");
+    EXPECT_EQ(textAt(count - 4), L"恢复原版(&U)");
     EXPECT_EQ(textAt(count - 3), L"查找游戏目录(&F)");
     EXPECT_EQ(textAt(count - 2), L"打开游戏目录(&O)");
-    EXPECT_EQ(textAt(count - 1), L"关于 Quorvel(&A)");
+    EXPECT_EQ(textAt(count - 1), L"关于 Quorvel(&Q)");
     EXPECT_NE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1)) << "Close is kept";
-    for (const wchar_t* entry : {L"打开游戏目录(&O)", L"关于 Quorvel(&A)"}) {
+    // Alt+Space, then a letter runs an entry only when no other entry of the
+    // menu, the system's own included, has that letter.
+    std::map<wchar_t, std::wstring> letters;
+    for (int i = 0; i < count; ++i) {
+        const std::wstring text = textAt(i);
+        const size_t amp = text.find(L'&');
+        if (amp == std::wstring::npos || amp + 1 >= text.size()) continue;
+        const wchar_t letter = static_cast<wchar_t>(towupper(text[amp + 1]));
+        const auto [at, added] = letters.emplace(letter, text);
+        EXPECT_TRUE(added) << "\"" << ::testing::PrintToString(text) << "\" shares its letter with "
+                           << ::testing::PrintToString(at->second);
+    }
+    EXPECT_GE(letters.size(), 4u);
+    for (const wchar_t* entry : {L"打开游戏目录(&O)", L"关于 Quorvel(&Q)"}) {
         const UINT id = SystemMenuId(window, entry);
         // WM_SYSCOMMAND keeps the low four bits for the system.
         EXPECT_TRUE(id != 0 && id < 0xF000 && (id & 0xF) == 0) << id;
@@ -405,7 +419,7 @@ TEST_F(MainWindowTest, SystemMenuEndsWithTheProgramsEntries) {
 }
 
 TEST_F(MainWindowTest, AboutNamesTheVersionAndWhereThePreviewsComeFrom) {
-    SendMessageW(window, WM_SYSCOMMAND, SystemMenuId(window, L"关于 Quorvel(&A)"), 0);
+    SendMessageW(window, WM_SYSCOMMAND, SystemMenuId(window, L"关于 Quorvel(&Q)"), 0);
     ASSERT_EQ(runtime.messages.size(), 1u);
     const ShownMessage& about = runtime.messages[0];
     EXPECT_EQ(about.title, L"关于 Quorvel");
