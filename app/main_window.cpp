@@ -2,6 +2,9 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <string>
+
 #include "app/game_folder_finder.h"
 #include "app/picture_box.h"
 #include "app/window_handlers.h"
@@ -162,6 +165,37 @@ void SetHoveredLink(Control link) {
     if (link != Control::Count) InvalidateRect(ControlWindow(link), nullptr, TRUE);
 }
 
+// Enter or Space (pressed or typed): the keys that run a focused link.
+bool IsLinkKey(const MSG* message) {
+    return message && (message->message == WM_KEYDOWN || message->message == WM_CHAR) &&
+           (message->wParam == VK_RETURN || message->wParam == VK_SPACE);
+}
+
+// The dotted focus rectangle around a focused link's caption, once the
+// keyboard has been used in the window (the system hides focus cues after a
+// start by mouse, as everywhere).
+void DrawLinkFocus(HWND link) {
+    if (GetFocus() != link) return;
+    if (SendMessageW(link, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) return;
+    HDC dc = GetDC(link);
+    if (!dc) return;
+    RECT client;
+    GetClientRect(link, &client);
+    const int length = GetWindowTextLengthW(link);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(std::max(0, GetWindowTextW(link, text.data(), length + 1))));
+    RECT extent = client;
+    {
+        SelectedObject font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(link, WM_GETFONT, 0, 0)));
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
+                  DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    // The caption's width and one pixel around it, within the control.
+    RECT focus{client.left, client.top, std::min(client.right, extent.right + 2), client.bottom};
+    DrawFocusRect(dc, &focus);
+    ReleaseDC(link, dc);
+}
+
 // The control behind a child window's id, or Control::Count.
 Control ControlOfId(int id) {
     const int index = id - kFirstControlId;
@@ -200,6 +234,36 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             break;
         case WM_LBUTTONDOWN:
             RaiseEvent(control, Event::LeftButtonDown);
+            break;
+        case WM_GETDLGCODE:
+            // A link takes Enter and Space for itself, as a button does;
+            // everything else (Tab, Esc) stays the window's.
+            if (IsLink(control) && IsLinkKey(reinterpret_cast<const MSG*>(lParam)))
+                return DLGC_WANTMESSAGE;
+            break;
+        case WM_KEYDOWN:
+            // Enter or Space on a focused link runs it as a click does; a
+            // held key does not repeat it.
+            if (IsLink(control) && (wParam == VK_RETURN || wParam == VK_SPACE) &&
+                !(lParam & (1 << 30))) {
+                RaiseEvent(control, Event::LeftButtonDown);
+                return 0;
+            }
+            break;
+        case WM_CHAR:
+            if (IsLink(control) && (wParam == VK_RETURN || wParam == VK_SPACE)) return 0;
+            break;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+        case WM_UPDATEUISTATE:
+            if (IsLink(control)) InvalidateRect(window, nullptr, TRUE);
+            break;
+        case WM_PAINT:
+            if (IsLink(control) && original) {
+                const LRESULT painted = CallWindowProcW(original, window, message, wParam, lParam);
+                DrawLinkFocus(window);
+                return painted;
+            }
             break;
         case WM_RBUTTONUP:
             RaiseEvent(control, Event::RightButtonUp);
@@ -254,7 +318,10 @@ HWND CreateControl(HWND parent, HINSTANCE instance, const ControlLayout& layout,
             break;
         }
         case Kind::Link:
-            style |= SS_NOTIFY | SS_LEFT;
+            // A tab stop, run by Enter or Space (ControlProc); the first
+            // link starts a group of its own, after the Browse button.
+            style |= SS_NOTIFY | SS_LEFT | WS_TABSTOP;
+            if (layout.control == Control::Link1) style |= WS_GROUP;
             break;
         case Kind::Edit:
             className = L"Edit";
@@ -287,6 +354,15 @@ bool CreateControls(HWND window, HINSTANCE instance) {
         if (!control) return false;
         g_state.controls[Index(layout.control)] = control;
         g_state.textColors[Index(layout.control)] = layout.textColor;
+    }
+    // Tab goes from the theme to the folder box and Browse, then to the
+    // links: the tab order is the order of the children, so the links
+    // follow the controls below the group box.
+    HWND previous = ControlWindow(Control::Label1);
+    for (Control link : {Control::Link1, Control::Link2, Control::Link3}) {
+        SetWindowPos(ControlWindow(link), previous, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = ControlWindow(link);
     }
     // The group box lies beneath everything inside it.
     SetWindowPos(ControlWindow(Control::GroupBox1), HWND_BOTTOM, 0, 0, 0, 0,

@@ -37,9 +37,9 @@ const std::map<Control, ExpectedControl>& Expected() {
         {Control::Radio5, {L"Button", 24, 168, 80, 24, L"最强王者UI", BS_AUTORADIOBUTTON, WS_GROUP}},
         {Control::Radio6, {L"Button", 24, 200, 80, 24, L"王者UI 2", BS_AUTORADIOBUTTON, WS_GROUP}},
         {Control::Radio7, {L"Button", 24, 232, 80, 24, L"王者UI 3", BS_AUTORADIOBUTTON, WS_GROUP}},
-        {Control::Link1, {L"Static", 128, 240, 80, 16, L"加载UI", SS_NOTIFY, WS_TABSTOP}},
-        {Control::Link2, {L"Static", 208, 240, 80, 16, L"应用该UI", SS_NOTIFY, WS_TABSTOP}},
-        {Control::Link3, {L"Static", 288, 240, 120, 16, L"操作流程（小白必看）", SS_NOTIFY, WS_TABSTOP}},
+        {Control::Link1, {L"Static", 128, 240, 80, 16, L"加载UI", SS_NOTIFY | WS_TABSTOP, 0}},
+        {Control::Link2, {L"Static", 208, 240, 80, 16, L"应用该UI", SS_NOTIFY | WS_TABSTOP, 0}},
+        {Control::Link3, {L"Static", 288, 240, 120, 16, L"操作流程（小白必看）", SS_NOTIFY | WS_TABSTOP, 0}},
         {Control::EditBox1,
          {L"Edit", 8, 272, 296, 24, L"请正确设置游戏目录否则会加载UI失败", ES_READONLY | WS_TABSTOP, WS_BORDER}},
         {Control::BrowseButton, {L"Button", 320, 272, 80, 32, L"浏览", BS_CENTER | WS_TABSTOP, 0}},
@@ -249,13 +249,38 @@ TEST_F(MainWindowTest, InstructionsLinkShowsTheFourLineMessage) {
 TEST_F(MainWindowTest, TabMovesAmongTheControlsThatTakeTheFocus) {
     SetFocus(Child(Control::Radio1));
     std::vector<HWND> visited;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 6; ++i) {
         PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
         runtime.ProcessEvents();
         visited.push_back(GetFocus());
     }
     EXPECT_EQ(visited, (std::vector<HWND>{Child(Control::EditBox1), Child(Control::BrowseButton),
-                                          Child(Control::Radio1)}));
+                                          Child(Control::Link1), Child(Control::Link2),
+                                          Child(Control::Link3), Child(Control::Radio1)}));
+}
+
+TEST_F(MainWindowTest, EnterOrSpaceOnAFocusedLinkRunsItAsAClickDoes) {
+    // Through the window's keyboard handling (the dialog manager), as typed.
+    const struct {
+        WPARAM key;
+        LPARAM flags;
+        size_t messagesAfter;
+    } cases[] = {
+        {VK_RETURN, 0, 1},
+        {VK_SPACE, 0, 2},
+        {VK_SPACE, LPARAM{1} << 30, 2},  // held down: no second run
+        {'A', 0, 2},
+    };
+    SetFocus(Child(Control::Link3));
+    ASSERT_EQ(GetFocus(), Child(Control::Link3));
+    for (const auto& c : cases) {
+        PostMessageW(GetFocus(), WM_KEYDOWN, c.key, c.flags);
+        runtime.ProcessEvents();
+        EXPECT_EQ(runtime.messages.size(), c.messagesAfter) << "key " << c.key;
+    }
+    for (const ShownMessage& shown : runtime.messages) EXPECT_EQ(shown.title, L"小白必看说明");
+    EXPECT_EQ(GetFocus(), Child(Control::Link3)) << "Enter and Space leave the focus where it is";
+    EXPECT_TRUE(IsWindow(window));
 }
 
 TEST_F(MainWindowTest, EscapeClosesTheWindowAndAsksToQuitWithCodeZero) {
