@@ -8,6 +8,7 @@
 #include "app/game_folder_finder.h"
 #include "app/picture_box.h"
 #include "app/window_handlers.h"
+#include "platform/dpi.h"
 #include "platform/resource_ids.h"
 #include "platform/scoped_handles.h"
 #include "platform/win32_runtime.h"
@@ -140,6 +141,8 @@ struct WindowState {
     HWND savedFocus = nullptr;    // the control that had the focus when the window went inactive
     HBRUSH faceBrush = nullptr;   // system brush, not owned
     HBRUSH whiteBrush = nullptr;  // stock brush, not owned
+    int dpi = kDesignDpi;         // the DPI the controls are laid out for
+    ScopedGdiObject font;         // the controls' font when it is not the stock one
 };
 WindowState g_state;
 
@@ -291,6 +294,71 @@ bool SubclassControl(HWND control) {
     return true;
 }
 
+// The layout's rectangle of a control at `dpi`: its edges scaled, so that
+// controls that meet at 96 DPI meet at every DPI.
+RECT ScaledRect(const ControlLayout& layout, int dpi) {
+    return RECT{ScaleToDpi(layout.x, dpi), ScaleToDpi(layout.y, dpi),
+                ScaleToDpi(layout.x + layout.width, dpi), ScaleToDpi(layout.y + layout.height, dpi)};
+}
+
+// The controls' font at `dpi`: the system's GUI font, which is made for the
+// system DPI, as it is there and scaled elsewhere. `owned` receives a font
+// that was made here.
+HFONT FontForDpi(int dpi, ScopedGdiObject* owned) {
+    HFONT stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    const int system = SystemDpi();
+    if (dpi == system) return stock;
+    LOGFONTW font{};
+    if (!GetObjectW(stock, sizeof(font), &font)) return stock;
+    font.lfHeight = MulDiv(font.lfHeight, dpi, system);
+    font.lfWidth = MulDiv(font.lfWidth, dpi, system);
+    ScopedGdiObject scaled(CreateFontIndirectW(&font));
+    if (!scaled) return stock;
+    *owned = std::move(scaled);
+    return static_cast<HFONT>(owned->get());
+}
+
+// The window's client size at `dpi`: the client area of the 96-DPI window,
+// scaled.
+SIZE ClientSizeForDpi(DWORD style, DWORD exStyle, int dpi) {
+    const RECT frame = WindowRectForClient(RECT{0, 0, 0, 0}, style, exStyle, kDesignDpi);
+    const int width = kMainWindowWidth - (frame.right - frame.left);
+    const int height = kMainWindowHeight - (frame.bottom - frame.top);
+    return SIZE{ScaleToDpi(width, dpi), ScaleToDpi(height, dpi)};
+}
+
+// Lays the window out for `dpi`: its size (when `resize`), every control's
+// place and size, and the font; at 96 DPI exactly the designed layout.
+void LayOutForDpi(HWND window, int dpi, bool resize) {
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
+    if (resize) {
+        int width = kMainWindowWidth, height = kMainWindowHeight;
+        if (dpi != kDesignDpi) {
+            const SIZE client = ClientSizeForDpi(style, exStyle, dpi);
+            const RECT outer =
+                WindowRectForClient(RECT{0, 0, client.cx, client.cy}, style, exStyle, dpi);
+            width = outer.right - outer.left;
+            height = outer.bottom - outer.top;
+        }
+        SetWindowPos(window, nullptr, 0, 0, width, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ScopedGdiObject owned;
+    HFONT font = FontForDpi(dpi, &owned);
+    for (const ControlLayout& layout : kLayout) {
+        HWND control = ControlWindow(layout.control);
+        if (!control) continue;
+        const RECT rect = ScaledRect(layout, dpi);
+        SetWindowPos(control, nullptr, rect.left, rect.top, rect.right - rect.left,
+                     rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+    // The controls have the new font: the one they had can go.
+    g_state.font = std::move(owned);
+    g_state.dpi = dpi;
+}
+
 HWND CreateControl(HWND parent, HINSTANCE instance, const ControlLayout& layout, HFONT font) {
     const wchar_t* className = L"Static";
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
@@ -334,9 +402,11 @@ HWND CreateControl(HWND parent, HINSTANCE instance, const ControlLayout& layout,
             break;
     }
     const int id = kFirstControlId + Index(layout.control);
-    HWND control = CreateWindowExW(
-        exStyle, className, text.c_str(), style, layout.x, layout.y, layout.width, layout.height,
-        parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    const RECT rect = ScaledRect(layout, g_state.dpi);
+    HWND control = CreateWindowExW(exStyle, className, text.c_str(), style, rect.left, rect.top,
+                                   rect.right - rect.left, rect.bottom - rect.top, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                                   nullptr);
     if (!control) return nullptr;
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (!SubclassControl(control)) {
@@ -347,7 +417,10 @@ HWND CreateControl(HWND parent, HINSTANCE instance, const ControlLayout& layout,
 }
 
 bool CreateControls(HWND window, HINSTANCE instance) {
-    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    g_state.dpi = WindowDpi(window);
+    ScopedGdiObject owned;
+    HFONT font = FontForDpi(g_state.dpi, &owned);
+    g_state.font = std::move(owned);
     g_state.controls[Index(Control::MainWindow)] = window;
     for (const ControlLayout& layout : kLayout) {
         HWND control = CreateControl(window, instance, layout, font);
@@ -488,6 +561,19 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_SETFOCUS:
             RestoreFocus(window);
             return 0;
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another DPI (or its scale changed): the
+            // window takes the place and size that the system suggests, and
+            // the controls follow.
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            if (suggested)
+                SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                             suggested->right - suggested->left,
+                             suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            LayOutForDpi(window, HIWORD(wParam), false);
+            InvalidateRect(window, nullptr, TRUE);
+            return 0;
+        }
         case WM_DROPFILES:
             ChooseDroppedFolder(reinterpret_cast<HDROP>(wParam));
             return 0;
@@ -509,6 +595,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             SetWindowHost(nullptr);
             PostQuitMessage(0);
             return 0;
+        case WM_NCDESTROY:
+            // The controls are gone: their font can go too.
+            g_state.font.reset();
+            g_state.dpi = kDesignDpi;
+            break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -608,6 +699,8 @@ HWND CreateMainWindow(HINSTANCE instance) {
     if (!window) return nullptr;
     g_state.window = window;
     SetWindowHost(&g_host);
+    // The window's size for the DPI of the monitor it is on.
+    if (const int dpi = WindowDpi(window); dpi != kDesignDpi) LayOutForDpi(window, dpi, true);
     if (!CreateControls(window, instance)) {
         DestroyWindow(window);
         // Leave no quit request behind for a caller that goes on.

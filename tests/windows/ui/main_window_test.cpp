@@ -2,6 +2,7 @@
 #include <shlobj.h>  // DROPFILES
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
 #include <map>
 
@@ -494,6 +495,106 @@ TEST_F(MainWindowTest, OpenGameFolderShowsTheFolderInExplorer) {
     EXPECT_NE(explorer, nullptr) << "no Explorer window for the folder";
     if (explorer) PostMessageW(explorer, WM_CLOSE, 0, 0);
     for (int i = 0; i < 50 && !RemoveDirectoryW(folder.c_str()); ++i) Sleep(100);
+}
+
+// The window as a per-monitor DPI aware program has it (the program's
+// manifest asks for that): the test thread takes that awareness for the
+// window it makes. At 96 DPI this is the layout above; the end-to-end test
+// of high DPI runs these tests again in a prefix at 144 DPI, with
+// QUORVEL_EXPECT_DPI=144 so that they cannot pass at another DPI.
+class MainWindowDpiTest : public MainWindowTest {
+protected:
+    using SetContext = void*(WINAPI*)(void*);
+    using DpiOfWindow = UINT(WINAPI*)(HWND);
+    using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+
+    template <typename F>
+    static F User32(const char* name) {
+        return reinterpret_cast<F>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+    }
+
+    void SetUp() override {
+        const auto setContext = User32<SetContext>("SetThreadDpiAwarenessContext");
+        ASSERT_NE(setContext, nullptr) << "this system has no per-monitor DPI awareness";
+        // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, as the manifest asks;
+        // Wine 8 knows only per-monitor v1 (-3), which lays out alike.
+        previous = setContext(reinterpret_cast<void*>(static_cast<INT_PTR>(-4)));
+        if (!previous) previous = setContext(reinterpret_cast<void*>(static_cast<INT_PTR>(-3)));
+        ASSERT_NE(previous, nullptr);
+        MainWindowTest::SetUp();
+        dpi = static_cast<int>(User32<DpiOfWindow>("GetDpiForWindow")(window));
+        if (const char* expected = std::getenv("QUORVEL_EXPECT_DPI")) {
+            ASSERT_EQ(dpi, std::atoi(expected));
+        }
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        if (previous) User32<SetContext>("SetThreadDpiAwarenessContext")(previous);
+    }
+    int Scaled(int value) const { return MulDiv(value, dpi, 96); }
+
+    void* previous = nullptr;
+    int dpi = 96;
+};
+
+TEST_F(MainWindowDpiTest, LayoutIsTheDesignScaledToTheWindowsDpi) {
+    // The client area: that of the 421 x 346 window at 96 DPI, scaled.
+    const auto adjust = User32<AdjustForDpi>("AdjustWindowRectExForDpi");
+    ASSERT_NE(adjust, nullptr);
+    RECT frame96{0, 0, 0, 0};
+    ASSERT_TRUE(adjust(&frame96, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)), 96));
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_NEAR(client.right, Scaled(421 - (frame96.right - frame96.left)), 2) << "dpi " << dpi;
+    EXPECT_NEAR(client.bottom, Scaled(346 - (frame96.bottom - frame96.top)), 2) << "dpi " << dpi;
+
+    for (const auto& [control, want] : Expected()) {
+        SCOPED_TRACE(::testing::Message() << "control " << static_cast<int>(control) << ", dpi " << dpi);
+        RECT rect;
+        GetWindowRect(Child(control), &rect);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+        EXPECT_EQ(rect.left, Scaled(want.x));
+        EXPECT_EQ(rect.top, Scaled(want.y));
+        EXPECT_EQ(rect.right, Scaled(want.x + want.width));
+        EXPECT_EQ(rect.bottom, Scaled(want.y + want.height));
+    }
+}
+
+TEST_F(MainWindowDpiTest, EveryCaptionFitsItsControl) {
+    for (const auto& [control, want] : Expected()) {
+        HWND child = Child(control);
+        const std::wstring text = TextOf(child);
+        if (text.empty()) continue;
+        SCOPED_TRACE(::testing::Message() << "control " << static_cast<int>(control) << ", dpi " << dpi);
+        RECT client;
+        GetClientRect(child, &client);
+        const DWORD style = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE));
+        const bool radio = (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON && ClassOf(child) == L"Button";
+        // A radio button's caption starts after its round box and a gap.
+        const int available = client.right - (radio ? Scaled(17) : 0);
+        const bool multiline = radio && (style & BS_MULTILINE);
+
+        HDC dc = GetDC(child);
+        ASSERT_NE(dc, nullptr);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(child, WM_GETFONT, 0, 0)));
+        RECT extent{0, 0, multiline ? available : 0, 0};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
+                  DT_CALCRECT | DT_NOPREFIX | (multiline ? DT_WORDBREAK : DT_SINGLELINE));
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(child, dc);
+
+        EXPECT_LE(extent.right - extent.left, available) << ::testing::PrintToString(text);
+        // One line, or for the two-line radio caption two (at 96 DPI its two
+        // lines already fill the 24 pixels, leading included).
+        const int lines = (extent.bottom - extent.top + metrics.tmHeight - 1) / metrics.tmHeight;
+        EXPECT_LE(lines, multiline ? 2 : 1) << ::testing::PrintToString(text);
+        // The font grew with the DPI (a 96-DPI font would fit anywhere).
+        EXPECT_GE(metrics.tmHeight, Scaled(11) - 1);
+    }
 }
 
 TEST(StartUp, WindowIsShownFirstAndTheCreatedHandlerFollowsFromTheLoop) {
