@@ -4,11 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "app/colors.h"
 #include "app/main_window.h"
 #include "app/window_handlers.h"
 #include "platform/scoped_handles.h"
-#include "platform/window_runtime.h"
-#include "themes/game_folder_search.h"
+#include "app/window_runtime.h"
+#include "gamefolder/game_folder_search.h"
 
 namespace quorvel {
 namespace {
@@ -35,7 +36,7 @@ FinderState& State() {
 void SayOnHintLine(const std::wstring& text, bool warning) {
     Runtime().WriteProperty(Control::Label1, Property::Caption, text);
     Runtime().WriteProperty(Control::Label1, Property::TextColor,
-                            Color{warning ? 0x0000FFu : 0x000000u});
+                            warning ? kWarningColor : kInfoColor);
 }
 
 void Start(HWND window, Asker asker) {

@@ -5,7 +5,7 @@
 #include "app/game_folder_finder.h"
 #include "app/main_window.h"
 #include "app/window_handlers.h"
-#include "platform/win32_runtime.h"
+#include "app/win32_runtime.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!quorvel::InitializeRuntime()) {

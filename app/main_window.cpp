@@ -7,15 +7,13 @@
 
 #include "app/game_folder_finder.h"
 #include "app/picture_box.h"
+#include "app/theme_handlers.h"
 #include "app/window_handlers.h"
+#include "app/resource_ids.h"
 #include "platform/dpi.h"
-#include "platform/resource_ids.h"
 #include "platform/scoped_handles.h"
-#include "platform/win32_runtime.h"
-#include "preview/theme_preview.h"
-#include "themes/install_commands.h"
-#include "themes/restore_command.h"
-#include "themes/theme_catalog.h"
+#include "app/win32_runtime.h"
+#include "app/theme_catalog_resources.h"
 
 namespace quorvel {
 

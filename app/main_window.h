@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "platform/controls.h"
-#include "platform/window_runtime.h"
+#include "app/controls.h"
+#include "app/window_runtime.h"
 
 namespace quorvel {
 

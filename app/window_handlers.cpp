@@ -3,11 +3,13 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "app/colors.h"
+#include "app/theme_catalog_resources.h"
+#include "app/user_settings.h"
 #include "app/version.h"
+#include "app/window_runtime.h"
 #include "platform/file_io.h"
-#include "platform/user_settings.h"
-#include "platform/window_runtime.h"
-#include "themes/game_folder.h"
+#include "gamefolder/folder_check.h"
 
 namespace quorvel {
 
@@ -22,7 +24,6 @@ const wchar_t kInstructionsText[] =
 const wchar_t kFolderPickerPrompt[] = L"请选择路径";
 
 namespace {
-constexpr Color kHintColor{255};  // pure red
 const wchar_t kOpenFolderTitle[] = L"打开游戏目录";
 const wchar_t kChooseFolderAdvice[] = L"请点击“浏览”选择游戏目录，或把游戏目录拖到窗口上。";
 
@@ -35,6 +36,31 @@ std::wstring ExistingFolder(const std::wstring& folder) {
     return !full.empty() && IsFolder(full) ? full : std::wstring();
 }
 
+// The last check of the folder in the box, for the hint line to return to.
+struct FolderCheck {
+    std::wstring folder;
+    FolderHint hint;
+};
+FolderCheck g_lastCheck;
+bool g_haveLastCheck = false;
+
+void ShowHint(const FolderHint& hint) {
+    Runtime().WriteProperty(Control::Label1, Property::Caption, hint.text);
+    const Color color = hint.warning ? kWarningColor : kInfoColor;
+    // Repaint only when the colour changes: this runs on every mouse move.
+    const PropertyValue current = Runtime().ReadProperty(Control::Label1, Property::TextColor);
+    if (!std::holds_alternative<Color>(current) || !(std::get<Color>(current) == color))
+        Runtime().WriteProperty(Control::Label1, Property::TextColor, color);
+}
+
+// Puts the last check's hint back on "标签1" while "编辑框1" still holds
+// the folder it was made for; false, and nothing written, otherwise.
+bool ShowLastFolderCheck() {
+    if (!g_haveLastCheck || ReadText(Control::EditBox1) != g_lastCheck.folder) return false;
+    ShowHint(g_lastCheck.hint);
+    return true;
+}
+
 bool ShellOpens(const wchar_t* verb, const std::wstring& folder) {
     const auto result = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, verb, folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
@@ -44,7 +70,7 @@ bool ShellOpens(const wchar_t* verb, const std::wstring& folder) {
 
 void ShowBrowseHint() {
     Runtime().WriteProperty(Control::Label1, Property::Caption, std::wstring(kBrowseHint));
-    Runtime().WriteProperty(Control::Label1, Property::TextColor, kHintColor);
+    Runtime().WriteProperty(Control::Label1, Property::TextColor, kWarningColor);
 }
 
 void ClearHint() {
@@ -68,7 +94,14 @@ void UseGameFolder(const std::wstring& folder) {
 }
 
 void ShowGameFolderHint(const std::wstring& folder) {
-    ShowFolderCheck(folder);
+    if (folder.empty()) {
+        g_haveLastCheck = false;
+        Runtime().WriteProperty(Control::Label1, Property::Caption, std::wstring());
+        return;
+    }
+    g_lastCheck = {folder, CheckGameFolder(ThemeCatalog(), folder)};
+    g_haveLastCheck = true;
+    ShowHint(g_lastCheck.hint);
 }
 
 bool RestoreRememberedFolder() {

@@ -21,6 +21,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+from desktop import bench_state, wine_session  # noqa: E402
 SHAPE = (50, 50, 39)
 CLIENT_LIST = b"Aatrox.zip\r\nCharacterAnimations.zip\r\nPatchData.zip"
 
@@ -45,13 +48,15 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
     build = os.path.abspath(args.build_dir)
-    state = os.environ.get("QUORVEL_WINE_STATE") or os.path.join(build, "wine")
+    state = os.environ.get("QUORVEL_WINE_STATE") or str(bench_state(build))
+    with wine_session(ROOT, state):
+        return search(build, state, args.runs)
+
+
+def search(build, state, runs):
     env = dict(os.environ, QUORVEL_WINE_STATE=state)
     wine_run = os.path.join(ROOT, "tools", "wine-run")
     exe = os.path.join(build, "bench", "game_folder_search_bench.exe")
-    if not os.path.exists(os.path.join(state, "session")):
-        subprocess.run([os.path.join(ROOT, "tools", "wine-session"), "start", state], check=True,
-                       stdout=subprocess.DEVNULL)
     dosdevices = os.path.join(state, "prefix", "dosdevices")
     taken = {name[0] for name in os.listdir(dosdevices) if len(name) == 2 and name[1] == ":"}
     letter = next(l for l in "tuvwxypqrs" if l not in taken)
@@ -63,7 +68,7 @@ def main():
         print(f"made {count} folders in {time.monotonic() - start:.1f} s; drive {letter.upper()}:")
         sys.stdout.flush()
         os.symlink(top, mapping)
-        result = subprocess.run([wine_run, exe, letter.upper() + ":\\", str(args.runs)], env=env,
+        result = subprocess.run([wine_run, exe, letter.upper() + ":\\", str(runs)], env=env,
                                 text=True, capture_output=True, timeout=1800)
         sys.stdout.write(result.stdout)
         sys.stderr.write(result.stderr)

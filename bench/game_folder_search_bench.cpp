@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "themes/game_folder_search.h"
+#include "gamefolder/game_folder_search.h"
+#include "platform/path_join.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ void CallCosts(const std::wstring& root, int count) {
          [&](const std::wstring& f) { return list(f + L"\\ClientZips.txt"); });
     time("path, key and queue entry of a folder (no system call)", leaves,
          [](const std::wstring& f) {
-             std::wstring child = quorvel::JoinFolder(f, L"c00");
+             std::wstring child = quorvel::JoinPath(f, L"c00");
              return quorvel::FolderKey(child).size() / 1000;
          });
 }

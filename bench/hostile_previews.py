@@ -21,6 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
+from desktop import bench_state, wine_session  # noqa: E402
 from hostile_previews import HostileRun, read_manifest  # noqa: E402
 from preview_network import available  # noqa: E402
 
@@ -35,8 +36,13 @@ def main():
         print("needs root and iproute2 for a private network namespace")
         return 1
     build = os.path.abspath(options.build_dir)
-    args = SimpleNamespace(exe=os.path.join(build, "quorvel.exe"), wine_state=os.path.join(build, "wine"),
-                           source_dir=ROOT, build_dir=build)
+    with wine_session(ROOT, bench_state(build)) as state:
+        args = SimpleNamespace(exe=os.path.join(build, "quorvel.exe"), wine_state=str(state),
+                               source_dir=ROOT, build_dir=build)
+        return measure(args, options)
+
+
+def measure(args, options):
     corpus = os.path.join(ROOT, "tests", "data", "hostile")
     entries = [(n, e) for n, e in read_manifest(corpus) if not options.names or n in options.names]
     worst = (0, "")

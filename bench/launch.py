@@ -26,11 +26,11 @@ HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
-from desktop import MapWatcher  # noqa: E402
+from desktop import MapWatcher, bench_state, wine_session  # noqa: E402
 
 class Launcher:
-    def __init__(self, build, prefix_command):
-        self.state = build / "wine"
+    def __init__(self, state, prefix_command):
+        self.state = state
         self.env = dict(os.environ, QUORVEL_WINE_STATE=str(self.state), WINEDEBUG="-all")
         self.env["DISPLAY"] = (self.state / "display").read_text().strip()
         self.env["WINEPREFIX"] = str(self.state / "prefix")
@@ -67,8 +67,8 @@ class Launcher:
                 program.wait()
 
 
-def measure(build, runs, program, prefix_command):
-    launcher = Launcher(build, prefix_command)
+def measure(build, state, runs, program, prefix_command):
+    launcher = Launcher(state, prefix_command)
     contenders = [("quorvel.exe", program, "Quorvel"),
                   ("bare window", build / "bench" / "bare_window.exe", "Bare Win32 window")]
     for _, exe, title in contenders:  # warm the file cache and the wineserver
@@ -102,18 +102,15 @@ def main():
         parser.error("at least 7 runs")
     build = Path(args.build_dir).resolve()
     program = Path(args.program).resolve() if args.program else build / "quorvel.exe"
-    if not (build / "wine" / "session").exists():
-        subprocess.run([str(ROOT / "tools" / "wine-session"), "start", str(build / "wine")],
-                       check=True, stdout=subprocess.DEVNULL)
-
-    from preview_network import PreviewNetwork, available
-    if not available():
-        print("preview host: none (the default host does not resolve; no root for a namespace)")
-        return measure(build, args.runs, program, ())
-    print("preview host: a loopback server that answers at once, in a private network namespace")
-    with PreviewNetwork(ROOT, build, build / "wine") as network:
-        network.serve()
-        return measure(build, args.runs, program, network.prefix)
+    with wine_session(ROOT, bench_state(build)) as state:
+        from preview_network import PreviewNetwork, available
+        if not available():
+            print("preview host: none (the default host does not resolve; no root for a namespace)")
+            return measure(build, state, args.runs, program, ())
+        print("preview host: a loopback server that answers at once, in a private network namespace")
+        with PreviewNetwork(ROOT, build, state) as network:
+            network.serve()
+            return measure(build, state, args.runs, program, network.prefix)
 
 
 if __name__ == "__main__":

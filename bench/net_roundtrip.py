@@ -17,6 +17,9 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+from desktop import bench_state, wine_session  # noqa: E402
 
 
 def main():
@@ -25,6 +28,11 @@ def main():
     parser.add_argument("--rounds", type=int, default=50)
     args = parser.parse_args()
     build = os.path.abspath(args.build_dir)
+    with wine_session(ROOT, bench_state(build)) as state:
+        return run(args, build, state)
+
+
+def run(args, build, state):
     exe = os.path.join(build, "bench", "net_roundtrip_bench.exe")
 
     server = subprocess.Popen([sys.executable, os.path.join(ROOT, "tests", "http_server", "server.py"),
@@ -32,7 +40,7 @@ def main():
     try:
         port = int(server.stdout.readline())
         url = "http://127.0.0.1:%d/bytes?n=102400" % port
-        env = dict(os.environ, QUORVEL_WINE_STATE=os.path.join(build, "wine"))
+        env = dict(os.environ, QUORVEL_WINE_STATE=str(state))
         wine = subprocess.run([os.path.join(ROOT, "tools", "wine-run"), exe, str(port),
                                str(args.rounds)], env=env, capture_output=True, text=True,
                               timeout=600)

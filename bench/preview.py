@@ -24,6 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
+from desktop import bench_state, wine_session  # noqa: E402
 from hostile_previews import read_manifest  # noqa: E402
 
 PICTURES = ["jddtb2.jpg", "zdjjui.png", "hkui52.jpg", "mnui.png", "zs2ui.jpg", "zqui.jpg"]
@@ -71,6 +72,11 @@ def main():
     parser.add_argument("--rounds", type=int, default=10)
     args = parser.parse_args()
     build = os.path.abspath(args.build_dir)
+    with wine_session(ROOT, bench_state(build)) as state:
+        return run(args, build, state)
+
+
+def run(args, build, state):
     folder = tempfile.mkdtemp(prefix="quorvel-preview-bench-")
     servers = []
     try:
@@ -94,7 +100,7 @@ def main():
             return f"http://127.0.0.1:{port}/themes/"
         base = serve()
         slow = serve(*[arg for name in PICTURES for arg in ("--delay", f"{name}=1")])
-        env = dict(os.environ, QUORVEL_WINE_STATE=os.path.join(build, "wine"))
+        env = dict(os.environ, QUORVEL_WINE_STATE=str(state))
         result = subprocess.run([os.path.join(ROOT, "tools", "wine-run"),
                                  os.path.join(build, "bench", "preview_bench.exe"), base,
                                  str(args.rounds), "--pictures", *PICTURES, "--gap-only", *large, *hostile,

@@ -27,8 +27,9 @@
 
 #include "app/picture_box.h"
 #include "net/web_request.h"
-#include "platform/win32_runtime.h"
+#include "app/win32_runtime.h"
 #include "preview/image_transcoder.h"
+#include "app/theme_handlers.h"
 #include "preview/theme_preview.h"
 
 namespace {

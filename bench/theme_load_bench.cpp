@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/user_settings.h"
-#include "platform/win32_runtime.h"
-#include "themes/install_commands.h"
+#include "app/user_settings.h"
+#include "app/win32_runtime.h"
+#include "app/theme_catalog_resources.h"
+#include "app/theme_handlers.h"
 #include "themes/theme_catalog.h"
 
 namespace {
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     GetTempPathW(MAX_PATH, temp);
     BenchRuntime runtime;
     runtime.folder = std::wstring(temp) + L"quorvel-load-bench-" + std::to_wstring(GetCurrentProcessId());
-    runtime.selected = largest->radioButton;
+    runtime.selected = quorvel::RadioOfTheme(largest->number);
     if (!CreateDirectoryW(runtime.folder.c_str(), nullptr)) {
         std::printf("cannot create %ls\n", runtime.folder.c_str());
         return 1;

@@ -1,13 +1,13 @@
 #include "platform/dispatching_wait.h"
 
-#include "platform/window_runtime.h"
+#include "platform/event_loop.h"
 
 namespace quorvel {
 
 WaitOutcome WaitWhileDispatching(HANDLE object, std::int64_t limitMs) {
     const ULONGLONG start = GetTickCount64();
     for (;;) {
-        if (Runtime().QuitPending()) {
+        if (QuitPending()) {
             return WaitOutcome::QuitRequested;  // the window is gone: do not keep the process alive
         }
         const auto elapsed = static_cast<std::int64_t>(GetTickCount64() - start);
@@ -27,7 +27,7 @@ WaitOutcome WaitWhileDispatching(HANDLE object, std::int64_t limitMs) {
         if (static_cast<std::int64_t>(GetTickCount64() - start) >= limitMs) {
             result = WAIT_TIMEOUT;
         }
-        Runtime().ProcessEvents();
+        ProcessEvents();
         if (result == WAIT_OBJECT_0) {
             return WaitOutcome::Signalled;
         }

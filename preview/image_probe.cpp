@@ -70,7 +70,11 @@ private:
 // Gathers the frames of one picture and its first problem.
 class Reading {
 public:
-    Reading(ImageKind kind, std::vector<ImageFrame>* frames) : frames_(frames) {
+    // `fileSize` is the size of the whole picture, which bounds the bytes
+    // that its entries may point at (see Reference).
+    Reading(ImageKind kind, std::vector<ImageFrame>* frames, std::uint64_t fileSize)
+        : frames_(frames),
+          referenceBudget_(kMaxBytesReferencedPerByte * fileSize + kBytesReferencedAllowance) {
         header_.kind = kind;
         header_.problem = ImageProblem::kNone;
     }
@@ -112,6 +116,20 @@ public:
     }
     const ImageHeader& header() const { return header_; }
 
+    // Counts `bytes` that an entry points at (an icon's image, a TIFF
+    // value, strip or tile), which the probe or the decoder goes through.
+    // False (and kTooMuchWork) once they add up to more than the budget:
+    // entries that overlap would otherwise make both read the same bytes
+    // over and over.
+    bool Reference(std::uint64_t bytes) {
+        if (bytes > referenceBudget_) {
+            referenceBudget_ = 0;
+            return Fail(ImageProblem::kTooMuchWork);
+        }
+        referenceBudget_ -= bytes;
+        return true;
+    }
+
     // The verdict: the first structural problem, else the limits.
     ImageHeader Finish() {
         if (ok()) {
@@ -128,8 +146,16 @@ public:
 private:
     ImageHeader header_;
     std::vector<ImageFrame>* frames_;
+    std::uint64_t referenceBudget_;
     bool tooLarge_ = false;
 };
+
+// Counts one more part of a kind limited to `limit`; false past the limit.
+bool CountPart(std::uint32_t* count, std::uint32_t limit) {
+    if (*count >= limit) return false;
+    ++*count;
+    return true;
+}
 
 constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
@@ -137,13 +163,39 @@ constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
 // length is at most this inflates to at most about 4 MiB.
 constexpr std::uint32_t kMaxCompressedProfile = 4096;
 
-// The CRC-32 of PNG chunks (ISO 3309, as in zlib).
+// The CRC-32 of PNG chunks (ISO 3309, as in zlib), eight bytes at a step
+// from eight tables: the image data of a 64 MiB picture is checked in
+// some 40 ms.
 std::uint32_t Crc32(std::string_view bytes) {
+    struct Tables {
+        std::uint32_t t[8][256];
+        Tables() {
+            for (std::uint32_t n = 0; n < 256; ++n) {
+                std::uint32_t c = n;
+                for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+                t[0][n] = c;
+            }
+            for (std::uint32_t n = 0; n < 256; ++n) {
+                for (int k = 1; k < 8; ++k)
+                    t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFFu];
+            }
+        }
+    };
+    static const Tables tables;
+    const auto& t = tables.t;
+    auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+    };
     std::uint32_t crc = 0xFFFFFFFFu;
-    for (char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        const std::uint32_t low =
+            crc ^ (byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24);
+        crc = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^
+              t[4][low >> 24] ^ t[3][byte(i + 4)] ^ t[2][byte(i + 5)] ^ t[1][byte(i + 6)] ^
+              t[0][byte(i + 7)];
     }
+    for (; i < bytes.size(); ++i) crc = t[0][(crc ^ byte(i)) & 0xFFu] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
 
@@ -151,7 +203,8 @@ std::uint32_t Crc32(std::string_view bytes) {
 // critical chunks with a wrong CRC are refused, as the decoder refuses
 // them. Refused are also chunks that the decoder inflates to a size of the
 // file's choosing: compressed text, and colour profiles beyond the limit
-// above.
+// above; and more chunks than kMaxPngChunks, or more metadata chunks than
+// kMaxPngMetadataChunks.
 void ProbePng(const ByteReader& in, Reading* r) {
     std::uint32_t length = 0, w = 0, h = 0, depth = 0, color = 0, compression = 0, filter = 0,
                   interlace = 0;
@@ -194,8 +247,13 @@ void ProbePng(const ByteReader& in, Reading* r) {
     ImageFrame frame = FrameOf(w, h, channels * depth);
     r->AddFrame(frame);
 
+    std::uint32_t chunks = 0, metadataChunks = 0;
     std::uint64_t at = 8;
     for (;;) {
+        if (!CountPart(&chunks, kMaxPngChunks)) {
+            r->Fail(ImageProblem::kTooMuchWork);
+            return;
+        }
         std::uint32_t chunkLength = 0;
         if (!in.U32(at, true, &chunkLength) || !in.Holds(at + 4, 4)) {
             r->Fail(ImageProblem::kTruncated);  // no IEND
@@ -221,6 +279,11 @@ void ProbePng(const ByteReader& in, Reading* r) {
             return;
         }
         if (type == "IEND") return;
+        if (type != "IHDR" && type != "PLTE" && type != "IDAT" &&
+            !CountPart(&metadataChunks, kMaxPngMetadataChunks)) {
+            r->Fail(ImageProblem::kTooMuchWork);
+            return;
+        }
         if (type == "zTXt") {
             r->Fail(ImageProblem::kUnsupported);
             return;
@@ -241,17 +304,42 @@ void ProbePng(const ByteReader& in, Reading* r) {
     }
 }
 
-// JPEG: the segments up to the first scan, each within the bytes, with
-// exactly one frame header: baseline, extended or progressive Huffman
+// Skips the entropy-coded data of a scan that starts at `at`: up to the
+// first marker that is neither a stuffed zero nor a restart marker. False
+// when the bytes end first.
+bool SkipJpegScanData(const ByteReader& in, std::uint64_t* at) {
+    // A plain walk: scan data may be all stuffed bytes (FF 00), where a
+    // search call per 0xFF would cost several times as much.
+    const std::string_view bytes = in.bytes();
+    for (std::size_t i = static_cast<std::size_t>(*at); i + 1 < bytes.size(); ++i) {
+        if (bytes[i] != '\xFF') continue;
+        const auto next = static_cast<unsigned char>(bytes[i + 1]);
+        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+            ++i;
+            continue;
+        }
+        *at = i;  // a marker, or fill bytes before one
+        return true;
+    }
+    return false;
+}
+
+// JPEG: every segment up to the end of the picture, each within the bytes,
+// with exactly one frame header: baseline, extended or progressive Huffman
 // coding, 8-bit samples, 1, 3 or 4 components with sampling factors 1 to 4
-// (the decoder sizes a buffer per component from them).
+// (the decoder sizes a buffer per component from them). The scans' data is
+// skipped; each scan costs the decoder a pass over the picture, so scans
+// are limited to kMaxJpegScans and segments to kMaxJpegSegments. The bytes
+// may end within or after a scan: the decoder takes the end as the end of
+// the picture.
 void ProbeJpeg(const ByteReader& in, Reading* r) {
     std::uint64_t at = 2;
     bool haveFrame = false;
+    std::uint32_t segments = 0, scans = 0;
     for (;;) {
         std::uint32_t byte = 0;
         if (!in.U8(at, &byte)) {
-            r->Fail(ImageProblem::kTruncated);
+            if (scans == 0) r->Fail(ImageProblem::kTruncated);
             return;
         }
         if (byte != 0xFF) {
@@ -261,32 +349,42 @@ void ProbeJpeg(const ByteReader& in, Reading* r) {
         std::uint32_t marker = 0xFF;
         while (marker == 0xFF) {  // fill bytes
             if (!in.U8(++at, &marker)) {
-                r->Fail(ImageProblem::kTruncated);
+                if (scans == 0) r->Fail(ImageProblem::kTruncated);
                 return;
             }
         }
         ++at;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (marker == 0xD9 && scans > 0) return;                   // the end of the picture
         if (marker == 0xD8 || marker == 0xD9 || marker == 0x00) {  // SOI again, EOI before a scan
             r->Fail(ImageProblem::kMalformed);
             return;
         }
-        if (marker == 0xDA) {
-            if (!haveFrame) r->Fail(ImageProblem::kMalformed);
-            return;  // the frame header is all the decoder sizes its buffers from
+        if (!CountPart(&segments, kMaxJpegSegments)) {
+            r->Fail(ImageProblem::kTooMuchWork);
+            return;
         }
         std::uint32_t length = 0;
-        if (!in.U16(at, true, &length)) {
-            r->Fail(ImageProblem::kTruncated);
+        if (!in.U16(at, true, &length) || !in.Holds(at, length)) {
+            if (scans == 0) r->Fail(ImageProblem::kTruncated);
             return;
         }
         if (length < 2) {
             r->Fail(ImageProblem::kMalformed);
             return;
         }
-        if (!in.Holds(at, length)) {
-            r->Fail(ImageProblem::kTruncated);
-            return;
+        if (marker == 0xDA) {
+            if (!haveFrame) {
+                r->Fail(ImageProblem::kMalformed);
+                return;
+            }
+            if (!CountPart(&scans, kMaxJpegScans)) {
+                r->Fail(ImageProblem::kTooMuchWork);
+                return;
+            }
+            at += length;
+            if (!SkipJpegScanData(in, &at)) return;  // ends within the scan
+            continue;
         }
         const bool frameMarker =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
@@ -332,18 +430,25 @@ void ProbeJpeg(const ByteReader& in, Reading* r) {
 }
 
 // Skips GIF data sub-blocks starting at `at`, up to and past the zero
-// length that ends them. False when they run past the end.
-bool SkipGifSubBlocks(const ByteReader& in, std::uint64_t* at) {
+// length that ends them, counting those with data in `count` up to
+// `limit`. Records kTruncated when they run past the end, kTooMuchWork
+// past the limit; false then.
+bool SkipGifSubBlocks(const ByteReader& in, std::uint64_t* at, std::uint32_t* count,
+                      std::uint32_t limit, Reading* r) {
     std::uint32_t length = 0;
     for (;;) {
-        if (!in.U8(*at, &length)) return false;
+        if (!in.U8(*at, &length)) return r->Fail(ImageProblem::kTruncated);
         *at += 1 + std::uint64_t{length};
         if (length == 0) return true;
+        if (!CountPart(count, limit)) return r->Fail(ImageProblem::kTooMuchWork);
     }
 }
 
 // GIF: the whole block structure up to the trailer, every image
 // descriptor: the decoder reads every frame when the picture is opened.
+// The decoder keeps every extension and each of its sub-blocks, and reads
+// image data a sub-block at a time: extensions, their sub-blocks and the
+// image data sub-blocks are limited over the whole file.
 void ProbeGif(const ByteReader& in, Reading* r) {
     std::uint32_t screenW = 0, screenH = 0, flags = 0;
     if (!in.U16(6, false, &screenW) || !in.U16(8, false, &screenH) || !in.U8(10, &flags) ||
@@ -355,6 +460,7 @@ void ProbeGif(const ByteReader& in, Reading* r) {
     std::uint64_t at = 13;
     if (flags & 0x80) at += 3u << ((flags & 7) + 1);
     bool trailer = false;
+    std::uint32_t extensions = 0, extensionBlocks = 0, dataBlocks = 0;
     while (r->ok() && !trailer) {
         std::uint32_t block = 0;
         if (!in.U8(at, &block)) {
@@ -365,7 +471,11 @@ void ProbeGif(const ByteReader& in, Reading* r) {
             trailer = true;
         } else if (block == 0x21) {  // extension: label, then sub-blocks
             at += 2;
-            if (!SkipGifSubBlocks(in, &at)) r->Fail(ImageProblem::kTruncated);
+            if (!CountPart(&extensions, kMaxGifExtensions)) {
+                r->Fail(ImageProblem::kTooMuchWork);
+                break;
+            }
+            SkipGifSubBlocks(in, &at, &extensionBlocks, kMaxGifExtensionSubBlocks, r);
         } else if (block == 0x2C) {
             std::uint32_t left = 0, top = 0, w = 0, h = 0, imageFlags = 0, codeSize = 0;
             if (!in.U16(at + 1, false, &left) || !in.U16(at + 3, false, &top) ||
@@ -391,7 +501,7 @@ void ProbeGif(const ByteReader& in, Reading* r) {
             if (!r->AddFrame(frame)) break;
             canvasW = std::max<std::uint64_t>(canvasW, std::uint64_t{left} + w);
             canvasH = std::max<std::uint64_t>(canvasH, std::uint64_t{top} + h);
-            if (!SkipGifSubBlocks(in, &at)) r->Fail(ImageProblem::kTruncated);
+            SkipGifSubBlocks(in, &at, &dataBlocks, kMaxGifDataSubBlocks, r);
         } else {
             r->Fail(ImageProblem::kMalformed);
         }
@@ -520,7 +630,8 @@ void ProbeBmp(const ByteReader& in, Reading* r) {
 }
 
 // Icons and cursors: every directory entry, and the PNG or DIB that each
-// holds, which may state other dimensions than the directory.
+// holds, which may state other dimensions than the directory. The images
+// of all entries together count against the bytes referenced.
 void ProbeIcon(const ByteReader& in, Reading* r) {
     std::uint32_t count = 0;
     if (!in.U16(4, false, &count)) {
@@ -556,9 +667,12 @@ void ProbeIcon(const ByteReader& in, Reading* r) {
             r->Fail(ImageProblem::kTruncated);
             return;
         }
+        // Entries may overlap: all of them pointing at one large PNG would
+        // have it read once for each.
+        if (!r->Reference(size)) return;
         const ByteReader image = in.Part(offset, size);
         std::vector<ImageFrame> inner;
-        Reading innerReading(ImageKind::kUnknown, &inner);
+        Reading innerReading(ImageKind::kUnknown, &inner, size);
         if (image.StartsWith(0, kPngSignature)) {
             ProbePng(image, &innerReading);
         } else {
@@ -583,7 +697,10 @@ void ProbeIcon(const ByteReader& in, Reading* r) {
 // TileLength, and the strip or tile offsets and byte counts, one per strip
 // or tile, each within the bytes. The decoder computes its tile buffer as
 // tile height x ((bits per pixel x tile width + 7) / 8) in 32 bits; tiles
-// and strips within kMaxImageSide keep that far from overflowing.
+// and strips within kMaxImageSide keep that far from overflowing. Bounded
+// as the decoder's walk: at most kMaxTiffTags entries a directory,
+// kMaxTiffParts strips and tiles over all directories, and their values
+// and parts within the bytes referenced.
 class TiffProbe {
 public:
     TiffProbe(const ByteReader& in, bool bigEndian, Reading* r) : in_(in), be_(bigEndian), r_(r) {}
@@ -710,11 +827,11 @@ private:
         std::uint32_t count = 0;
         if (!in_.U16(ifd, be_, &count)) return Stop(ImageProblem::kTruncated);
         if (count == 0) return Stop(ImageProblem::kMalformed);
+        if (count > kMaxTiffTags) return Stop(ImageProblem::kTooMuchWork);
         if (!in_.Holds(ifd, 2 + 12 * std::uint64_t{count} + 4))
             return Stop(ImageProblem::kTruncated);
-        // The values of every entry are read into memory: together they
-        // may not exceed the bytes (each of them lies within them).
-        std::uint64_t valueBytes = 0;
+        // The values of every entry are read into memory: they count
+        // against the bytes referenced, over all directories.
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint64_t entry = ifd + 2 + 12 * std::uint64_t{i};
             std::uint32_t tag = 0, type = 0, n = 0, offset = 0;
@@ -728,7 +845,7 @@ private:
             Field field{true, type, n, entry + 8};
             if (bytes > 4) {
                 if (!in_.Holds(offset, bytes)) return Stop(ImageProblem::kTruncated);
-                valueBytes += bytes;
+                if (!r_->Reference(bytes)) return 0;
                 field.valuesAt = offset;
             }
             Field* known = FieldOf(tag);
@@ -747,7 +864,6 @@ private:
                 r_->Fail(ImageProblem::kMalformed);
             }
         }
-        if (valueBytes > in_.size()) return Stop(ImageProblem::kMalformed);
         std::uint32_t next = 0;
         in_.U32(ifd + 2 + 12 * std::uint64_t{count}, be_, &next);
         return Frame() ? next : 0;
@@ -844,7 +960,11 @@ private:
             parts = (std::uint64_t{h} + rows - 1) / rows;
         }
         // One offset and one byte count per strip or tile, each part within
-        // the bytes.
+        // the bytes. The decoder reads every part on its own: their number
+        // over all directories is limited, and their bytes count against
+        // the bytes referenced.
+        if (parts > kMaxTiffParts - parts_) return r_->Fail(ImageProblem::kTooMuchWork);
+        parts_ += static_cast<std::uint32_t>(parts);
         const Field& offsets = *FieldOf(offsetsTag);
         const Field& counts = *FieldOf(countsTag);
         if (!offsets.present || !counts.present || offsets.count != parts ||
@@ -857,6 +977,7 @@ private:
                 return r_->Fail(ImageProblem::kMalformed);
             }
             if (!in_.Holds(at, length)) return r_->Fail(ImageProblem::kTruncated);
+            if (!r_->Reference(length)) return false;
         }
         return r_->AddFrame(frame);
     }
@@ -865,6 +986,7 @@ private:
     bool be_;
     Reading* r_;
     Field fields_[kTagCount];
+    std::uint32_t parts_ = 0;  // strips and tiles of the directories read so far
 };
 
 void ProbeLittleEndianTiff(const ByteReader& in, Reading* r) {
@@ -907,7 +1029,7 @@ ImageHeader ProbeImageHeader(std::string_view bytes, std::vector<ImageFrame>* fr
     const ByteReader in(bytes);
     for (const Signature& signature : kSignatures) {
         if (!in.StartsWith(0, signature.magic)) continue;
-        Reading r(signature.kind, frames);
+        Reading r(signature.kind, frames, bytes.size());
         signature.probe(in, &r);
         return r.Finish();
     }
@@ -933,9 +1055,9 @@ const char* ImageKindName(ImageKind kind) {
 const char* ImageProblemName(ImageProblem problem) {
     // In the order of ImageProblem.
     static const char* const kNames[] = {
-        "none",        "not-a-picture", "truncated",       "malformed",
-        "unsupported", "too-large",     "too-many-frames", "over-budget"};
-    static_assert(std::size(kNames) == static_cast<std::size_t>(ImageProblem::kOverBudget) + 1,
+        "none",      "not-a-picture",   "truncated",   "malformed",    "unsupported",
+        "too-large", "too-many-frames", "over-budget", "too-much-work"};
+    static_assert(std::size(kNames) == static_cast<std::size_t>(ImageProblem::kTooMuchWork) + 1,
                   "a name for every problem");
     const auto index = static_cast<std::size_t>(problem);
     return index < std::size(kNames) ? kNames[index] : "?";

@@ -26,6 +26,10 @@ enum class ImageProblem {
     kTooLarge,       // a side (of the picture, a frame, a tile or strip) over kMaxImageSide
     kTooManyFrames,  // more than kMaxImageFrames frames
     kOverBudget,     // more than kMaxImagePixels pixels over all frames
+    kTooMuchWork,    // more chunks, segments, scans, extensions, sub-blocks, tags,
+                     // strips or tiles than the limits below, or entries that
+                     // point at more bytes than kMaxBytesReferencedPerByte and
+                     // kBytesReferencedAllowance allow
 };
 
 // One frame as its decoder reads it: an image of a GIF, a directory of a
@@ -73,6 +77,45 @@ constexpr std::uint32_t kMaxImageFrames = 1024;
 // most about 30 MiB (bench/hostile_previews.py); twice the budget would
 // not leave that margin.
 constexpr std::uint64_t kMaxImagePixels = std::uint64_t{1} << 21;
+
+// Limits on the work of walking a picture, apart from its pixels. The
+// previews have under a dozen chunks or segments and one scan; these
+// limits leave a wide margin over what any encoder writes for a picture
+// within the pixel budget, and keep the slowest 64 MiB file far under a
+// second of decoding (bench/probe_work.py prints the worst).
+// PNG: chunks of any type. An encoder writes its image data in chunks of
+// 8 KiB or more; 16 MiB (the largest image data within the budget) in
+// 8 KiB chunks is 2048 of them.
+constexpr std::uint32_t kMaxPngChunks = 4096;
+// PNG: chunks other than IHDR, PLTE, IDAT and IEND (text, colour
+// information, private data). The decoder turns each into a metadata
+// item, at a cost that grows faster than their number under Wine.
+constexpr std::uint32_t kMaxPngMetadataChunks = 256;
+// JPEG: marker segments before and between the scans. An ICC profile
+// split into 64 KiB pieces is a few dozen.
+constexpr std::uint32_t kMaxJpegSegments = 1024;
+// JPEG: scans. A progressive picture has about 10; each costs the decoder
+// a pass over the picture's coefficients.
+constexpr std::uint32_t kMaxJpegScans = 64;
+// GIF: extension blocks (a frame usually has one) and data sub-blocks of
+// extensions, which the decoder keeps one by one, over the whole file.
+constexpr std::uint32_t kMaxGifExtensions = 4096;
+constexpr std::uint32_t kMaxGifExtensionSubBlocks = 8192;
+// GIF: image data sub-blocks over all frames; the largest image data
+// within the pixel budget fills about 12,000.
+constexpr std::uint32_t kMaxGifDataSubBlocks = 65536;
+// TIFF: entries of one directory (a few dozen in practice).
+constexpr std::uint32_t kMaxTiffTags = 512;
+// TIFF: strips and tiles over all directories; a picture 8192 rows high
+// in strips of one row is 8192.
+constexpr std::uint32_t kMaxTiffParts = 65536;
+// Icon entries, TIFF values out of their entries, and TIFF strips and
+// tiles point at bytes of the file: together no more than this many times
+// its size, plus the allowance below (they do not overlap in a picture as
+// encoders write it, but a small file may well repeat one blank tile or
+// one icon image, which costs next to nothing to read again).
+constexpr std::uint32_t kMaxBytesReferencedPerByte = 2;
+constexpr std::uint64_t kBytesReferencedAllowance = std::uint64_t{1} << 20;
 
 // Kind, canvas, frames, pixel total and verdict of the picture in `bytes`.
 // When `frames` is given it receives each frame as read (up to the first

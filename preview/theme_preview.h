@@ -1,6 +1,8 @@
 #pragma once
-// The theme preview shown in "图片框1".
+// The theme preview: the picture of a theme's preview address, fetched and
+// re-encoded as the preview box shows it, and the pictures kept for the run.
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -20,13 +22,28 @@ std::string PreviewGif(std::string_view image);
 std::string FetchPreviewGif(std::string_view address, std::string_view proxy = {},
                             std::string* responseHeaders = nullptr);
 
-// Shows the preview picture of `address` in "图片框1": at once the picture
-// downloaded from it earlier in this run, else the picture of that name
-// that the program carries (no picture when there is neither); then the
-// picture fetched from `address`, which is kept for the rest of the run.
-// A failed fetch leaves what is shown. When a later call has begun
-// meanwhile (a click handled during a wait of this one), this call writes
-// nothing more: the box always ends with the pictures of the latest call.
-void ShowThemePreview(std::string_view address);
+// The pictures downloaded in this run, by address; used on the window's
+// thread only.
+class PreviewPictures {
+public:
+    // The picture carried in the program under a picture name ("mnui.png"),
+    // shown as it is; empty when there is none.
+    using CarriedSource = std::string_view (*)(std::string_view pictureName);
+    explicit PreviewPictures(CarriedSource carried) : carried_(carried) {}
+
+    // The picture to show at once for `address`: the one downloaded from it
+    // earlier in this run, else the carried picture of its name (which the
+    // box shows as it is); empty when there is neither.
+    std::string AtOnce(std::string_view address) const;
+
+    // Keeps the picture downloaded from `address` for the rest of the run.
+    // A preview GIF is at most 576 x 416 (some 100 KB, under 0.5 MB in any
+    // case), and there are six addresses.
+    void Keep(std::string_view address, const std::string& gif);
+
+private:
+    CarriedSource carried_;
+    std::map<std::string, std::string> downloaded_;
+};
 
 }  // namespace quorvel

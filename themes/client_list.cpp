@@ -1,5 +1,7 @@
 #include "themes/client_list.h"
 
+#include "platform/path_join.h"
+
 namespace quorvel {
 namespace {
 
@@ -44,16 +46,20 @@ bool NamesAZip(std::string_view bytes) {
 
 }  // namespace
 
+bool IsPackageList(std::string_view bytes) {
+    return IsText(bytes) && NamesAZip(bytes);
+}
+
 const wchar_t kNotGameFolderTitle[] = L"这可能不是游戏目录";
 
 std::wstring PathInFolder(const std::wstring& folder, std::string_view fileName) {
-    return folder + L"\\" + Widen(fileName);
+    return JoinPath(folder, Widen(fileName));
 }
 
 ListContent ClassifyList(std::string_view bytes, const ThemeList& themes) {
     for (const Theme& theme : themes)
         if (bytes == theme.clientZipsText) return {ListKind::Ours, &theme};
-    if (IsText(bytes) && NamesAZip(bytes)) return {ListKind::Client, nullptr};
+    if (IsPackageList(bytes)) return {ListKind::Client, nullptr};
     return {ListKind::Foreign, nullptr};
 }
 

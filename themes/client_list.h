@@ -34,10 +34,15 @@ struct ListContent {
     const Theme* theme;  // the theme whose list it is (Ours only), else nullptr
 };
 
-// The folder text, one backslash, the (ASCII) file name. The text is used as
-// it stands: a drive root that already ends in a backslash gives two in a
-// row, which Windows reads as one.
+// The path of the (ASCII) file name in the folder (JoinPath).
 std::wstring PathInFolder(const std::wstring& folder, std::string_view fileName);
+
+// True when `bytes` (a ClientZips.txt) are a package list: text (no control
+// characters but tabs and line breaks) with a line naming a .zip package.
+// The client's own list, each of ours and a list the player edited are;
+// an empty file, NUL bytes after a crash or other text are not. The game
+// folder's check and search and the backup all go by this.
+bool IsPackageList(std::string_view bytes);
 
 ListContent ClassifyList(std::string_view bytes, const ThemeList& themes);
 

@@ -7,58 +7,46 @@
 #include <string_view>
 
 #include "platform/file_io.h"
-#include "platform/user_settings.h"
-#include "platform/window_runtime.h"
 #include "themes/client_list.h"
-#include "themes/game_folder.h"
-#include "themes/theme_catalog.h"
 #include "themes/write_failure_message.h"
 
 namespace quorvel {
+
+const wchar_t kMissingPackageMessage[] = L"程序内缺少该主题的数据包，无法加载。请重新下载本程序。";
+
 namespace {
 
-const wchar_t* const kLoadedMessage = L"加载UI成功";
-const wchar_t* const kAppliedMessage = L"应用成功！祝您游戏愉快！";
-const wchar_t* const kMissingPackageMessage =
-    L"程序内缺少该主题的数据包，无法加载。请重新下载本程序。";
+const wchar_t kLoadedMessage[] = L"加载UI成功";
+const wchar_t kAppliedMessage[] = L"应用成功！祝您游戏愉快！";
 
-// The theme whose radio button is selected, looking at 1..7 in order.
-const Theme* SelectedTheme() {
-    for (const Theme& theme : ThemeCatalog())
-        if (ReadSelected(theme.radioButton)) return &theme;
-    return nullptr;
+InstallOutcome Failed(std::wstring message) {
+    return {false, std::move(message)};
 }
 
-void Show(const std::wstring& text) {
-    Runtime().ShowMessage(text, kMessageOkOnly, kDefaultMessageTitle);
-}
-
-// Writes `bytes` to `path`; on failure tells the user which file and why.
-bool Write(const std::wstring& path, std::string_view bytes) {
+// Writes `bytes` to `path`; empty when it did, else which file and why not.
+std::wstring Write(const std::wstring& path, std::string_view bytes) {
     unsigned long error = 0;
-    if (Runtime().WriteBytesToFile(path, bytes, &error)) return true;
-    Show(WriteFailureMessage(path, ExplainReplaceError(path, error)));
-    return false;
+    if (WriteFileAtomically(path, bytes, &error)) return {};
+    return WriteFailureMessage(path, ExplainReplaceError(path, error));
 }
 
 // Before the folder's list is replaced with one of ours: keeps the most
-// recent list this program did not write in the backup. False, with the
-// user told why, when the list must not be replaced.
-bool KeepBackup(const std::wstring& folder) {
+// recent list this program did not write in the backup. Empty when the
+// list may be replaced, else why not.
+std::wstring KeepBackup(const ThemeList& themes, const std::wstring& folder) {
     const std::wstring listPath = PathInFolder(folder, kListFileName);
     const std::wstring backupPath = PathInFolder(folder, kBackupFileName);
     std::string list;
     unsigned long error = 0;
     switch (ReadWholeFile(listPath, kListReadLimit, &list, &error)) {
         case FileRead::Missing:
-            return true;  // nothing to keep
+            return {};  // nothing to keep
         case FileRead::Failed:
             // A list that cannot exist there (no such folder, or no valid
             // path) is left to the write, which reports why. One that
             // cannot be read cannot be kept, so it must not be replaced.
-            if (ClassifyWriteError(error) == WriteFailure::MissingFolder) return true;
-            Show(BackupFailureMessage(listPath, backupPath, error));
-            return false;
+            if (ClassifyWriteError(error) == WriteFailure::MissingFolder) return {};
+            return BackupFailureMessage(listPath, backupPath, error);
         case FileRead::Read:
             break;
     }
@@ -67,55 +55,27 @@ bool KeepBackup(const std::wstring& folder) {
     const bool haveBackup =
         ReadWholeFile(backupPath, kListReadLimit, &backup, &error) == FileRead::Read;
     if (DecideBackup(list, haveBackup ? std::optional<std::string_view>(backup) : std::nullopt,
-                     ThemeCatalog()) == BackupStep::Keep)
-        return true;
+                     themes) == BackupStep::Keep)
+        return {};
     // Written beside and moved over: an older backup stays whole when this fails.
-    if (Runtime().WriteBytesToFile(backupPath, list, &error)) return true;
-    Show(BackupFailureMessage(listPath, backupPath, ExplainReplaceError(backupPath, error)));
-    return false;
-}
-
-// The selected theme and the game folder from the directory box. An empty
-// box (the picker was cancelled) names no folder: the user is asked to
-// choose one and nothing is written.
-bool ReadSelection(const Theme** theme, std::wstring* folder) {
-    *theme = SelectedTheme();
-    if (!*theme) return false;
-    *folder = ReadText(Control::EditBox1);
-    if (folder->empty()) {
-        Show(kChooseFolderMessage);
-        return false;
-    }
-    return true;
+    if (WriteFileAtomically(backupPath, list, &error)) return {};
+    return BackupFailureMessage(listPath, backupPath, ExplainReplaceError(backupPath, error));
 }
 
 }  // namespace
 
-void LoadSelectedTheme() {
-    const Theme* theme = nullptr;
-    std::wstring folder;
-    if (!ReadSelection(&theme, &folder)) return;
-    if (theme->package.empty()) {
-        Show(kMissingPackageMessage);
-        return;
-    }
-    if (!ConfirmGameFolder(folder, theme->packageFileName)) return;
-    if (!Write(PathInFolder(folder, theme->packageFileName), theme->package)) return;
-    RememberGameFolder(folder);
-    ShowFolderCheck(folder);  // a package the applied list missed may be here now
-    if (theme->number == 1) Show(kLoadedMessage);
+InstallOutcome LoadTheme(const Theme& theme, const std::wstring& folder) {
+    if (theme.package.empty()) return Failed(kMissingPackageMessage);
+    std::wstring failure = Write(PathInFolder(folder, theme.packageFileName), theme.package);
+    if (!failure.empty()) return Failed(std::move(failure));
+    return {true, theme.number == 1 ? kLoadedMessage : L""};
 }
 
-void ApplySelectedTheme() {
-    const Theme* theme = nullptr;
-    std::wstring folder;
-    if (!ReadSelection(&theme, &folder)) return;
-    if (!ConfirmGameFolder(folder, kListFileName)) return;
-    if (!KeepBackup(folder)) return;
-    if (!Write(PathInFolder(folder, kListFileName), theme->clientZipsText)) return;
-    RememberGameFolder(folder);
-    ShowFolderCheck(folder);  // the hint line names the theme applied now
-    if (theme->number != 1) Show(kAppliedMessage);
+InstallOutcome ApplyTheme(const ThemeList& themes, const Theme& theme, const std::wstring& folder) {
+    std::wstring failure = KeepBackup(themes, folder);
+    if (failure.empty()) failure = Write(PathInFolder(folder, kListFileName), theme.clientZipsText);
+    if (!failure.empty()) return Failed(std::move(failure));
+    return {true, theme.number != 1 ? kAppliedMessage : L""};
 }
 
 }  // namespace quorvel

@@ -1,17 +1,34 @@
 #pragma once
-// The commands that install the selected theme into the game folder.
+// Installing a theme into a game folder: its package ("加载UI") and the
+// client's package list naming it ("应用该UI"). Each takes the theme and the
+// folder and says what came of it; asking the user and showing the outcome
+// are the caller's.
+
+#include <string>
+
+#include "themes/theme_catalog.h"
 
 namespace quorvel {
 
-// Both ask first when the folder holds no ClientZips.txt, and "No" writes
-// nothing. After a successful write the folder is remembered for the next
-// run and the hint line says what the folder holds now.
+extern const wchar_t kMissingPackageMessage[];
 
-// "加载UI": writes the selected theme's package into the game folder.
-void LoadSelectedTheme();
-// "应用该UI": writes ClientZips.txt naming the selected theme's package,
-// after keeping the list it replaces in ClientZips.txt.bak when that is the
-// newest list this program did not write.
-void ApplySelectedTheme();
+struct InstallOutcome {
+    bool written = false;  // every file reached the folder
+    // What to tell the user afterwards (why it failed, or the success
+    // message where the command has one); empty for nothing.
+    std::wstring message;
+};
+
+// Writes the theme's package into `folder`. A theme without a package
+// (the program lacks it) writes nothing and says so.
+InstallOutcome LoadTheme(const Theme& theme, const std::wstring& folder);
+
+// Writes ClientZips.txt naming the package of `theme` (one of `themes`)
+// into `folder`, after
+// keeping the list it replaces in ClientZips.txt.bak when that is the
+// newest list this program did not write (any of the lists of `themes`).
+// A list that cannot be kept is not
+// replaced.
+InstallOutcome ApplyTheme(const ThemeList& themes, const Theme& theme, const std::wstring& folder);
 
 }  // namespace quorvel

@@ -9,19 +9,13 @@
 
 #include "platform/file_io.h"
 #include "platform/scoped_handles.h"
-#include "platform/window_runtime.h"
 #include "themes/client_list.h"
-#include "themes/game_folder.h"
 #include "themes/restore_message.h"
 #include "themes/theme_catalog.h"
 #include "themes/write_failure_message.h"
 
 namespace quorvel {
 namespace {
-
-void Show(const std::wstring& text) {
-    Runtime().ShowMessage(text, kMessageOkOnly, kRestoreTitle);
-}
 
 // Removes the theme's package from the folder when its bytes are the
 // package's. The check and the removal use one handle that keeps writers
@@ -63,9 +57,9 @@ std::optional<PackageCheck> RemoveIfOurs(const std::wstring& folder, const Theme
                         0};
 }
 
-std::vector<PackageCheck> RemoveOurPackages(const std::wstring& folder) {
+std::vector<PackageCheck> RemoveOurPackages(const ThemeList& themes, const std::wstring& folder) {
     std::vector<PackageCheck> packages;
-    for (const Theme& theme : ThemeCatalog())
+    for (const Theme& theme : themes)
         if (std::optional<PackageCheck> check = RemoveIfOurs(folder, theme))
             packages.push_back(*check);
     return packages;
@@ -73,45 +67,35 @@ std::vector<PackageCheck> RemoveOurPackages(const std::wstring& folder) {
 
 }  // namespace
 
-void RestoreOriginalClient() {
-    const std::wstring folder = ReadText(Control::EditBox1);
-    if (folder.empty()) {
-        Show(kChooseFolderMessage);
-        return;
-    }
+RestoreResult RestoreOriginal(const ThemeList& themes, const std::wstring& folder) {
     const std::wstring listPath = PathInFolder(folder, kListFileName);
     const std::wstring backupPath = PathInFolder(folder, kBackupFileName);
 
     std::string backup;
     unsigned long error = 0;
     const FileRead backupRead = ReadWholeFile(backupPath, kListReadLimit, &backup, &error);
-    if (backupRead == FileRead::Failed) {
-        Show(RestoreReadFailureMessage(backupPath, error));
-        return;
-    }
+    if (backupRead == FileRead::Failed)
+        return {false, RestoreReadFailureMessage(backupPath, error)};
     std::string list;
     const FileRead listRead = ReadWholeFile(listPath, kListReadLimit, &list, &error);
     // Without a backup the list is looked at only to say what it is.
-    if (listRead == FileRead::Failed && backupRead == FileRead::Read) {
-        Show(RestoreReadFailureMessage(listPath, error));
-        return;
-    }
+    if (listRead == FileRead::Failed && backupRead == FileRead::Read)
+        return {false, RestoreReadFailureMessage(listPath, error)};
     auto view = [](FileRead read, const std::string& bytes) {
         return read == FileRead::Read ? std::optional<std::string_view>(bytes) : std::nullopt;
     };
 
     RestoreOutcome outcome;
-    outcome.step = DecideRestore(view(listRead, list), view(backupRead, backup), ThemeCatalog());
+    outcome.step = DecideRestore(view(listRead, list), view(backupRead, backup), themes);
     switch (outcome.step) {
         case RestoreStep::NoBackup:
-            if (listRead == FileRead::Read)
-                outcome.ourList = ClassifyList(list, ThemeCatalog()).theme;
+            if (listRead == FileRead::Read) outcome.ourList = ClassifyList(list, themes).theme;
             break;
         case RestoreStep::BackupIsOurs:
-            outcome.ourList = ClassifyList(backup, ThemeCatalog()).theme;
+            outcome.ourList = ClassifyList(backup, themes).theme;
             break;
         case RestoreStep::WriteBackup:
-            if (!Runtime().WriteBytesToFile(listPath, backup, &error))
+            if (!WriteFileAtomically(listPath, backup, &error))
                 outcome.listError =
                     error ? ExplainReplaceError(listPath, error) : ERROR_WRITE_FAULT;
             break;
@@ -119,9 +103,8 @@ void RestoreOriginalClient() {
         case RestoreStep::ListIsNewer:
             break;
     }
-    if (PackagesFollowList(outcome)) outcome.packages = RemoveOurPackages(folder);
-    ShowFolderCheck(folder);
-    Show(RestoreMessage(folder, outcome));
+    if (PackagesFollowList(outcome)) outcome.packages = RemoveOurPackages(themes, folder);
+    return {true, RestoreMessage(folder, outcome)};
 }
 
 }  // namespace quorvel

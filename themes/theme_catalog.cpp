@@ -99,7 +99,6 @@ ThemeList MakeThemeCatalog(PackageSource source) {
     for (int i = 0; i < kThemeCount; ++i) {
         const int number = i + 1;
         list[i] = Theme{number,
-                        RadioOfTheme(number),
                         kRows[i].caption,
                         kRows[i].packageFileName,
                         source ? source(number) : std::string_view(),

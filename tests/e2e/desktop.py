@@ -10,7 +10,9 @@ import argparse
 import ctypes
 import os
 import select
+import signal
 import subprocess
+import sys
 import time
 from contextlib import contextmanager
 from pathlib import Path
@@ -22,7 +24,39 @@ def parse_args():
     parser.add_argument("--wine-state", required=True)
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--build-dir", required=True)
-    return parser.parse_args()
+    args = parser.parse_args()
+    args.wine_state = wine_state(args.source_dir, args.wine_state)
+    return args
+
+
+@contextmanager
+def wine_session(source_dir, state):
+    """The Wine session in `state` for the time of the block (benchmarks):
+    started if it was not running, and then stopped again at the end, also
+    on Ctrl+C or SIGTERM. Yields the state folder."""
+    tool = str(Path(source_dir) / "tools" / "wine-session")
+    started = not (Path(state) / "session").exists()
+    previous = signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
+    try:
+        if started:
+            subprocess.run([tool, "start", str(state)], check=True, stdout=subprocess.DEVNULL)
+        yield Path(state)
+    finally:
+        if started:
+            subprocess.run([tool, "stop", str(state)], check=False, stdout=subprocess.DEVNULL)
+        signal.signal(signal.SIGTERM, previous)
+
+
+def bench_state(build_dir):
+    """The benchmarks' Wine state folder: a slot of the build folder's own,
+    apart from the tests' slots."""
+    return Path(build_dir).resolve() / "wine" / "slot-bench"
+
+
+def wine_state(source_dir, base):
+    """The Wine state folder of this process: under CTest, the test's slot of `base`."""
+    return subprocess.run([str(Path(source_dir) / "tools" / "wine-session"), "dir", str(base)],
+                          check=True, text=True, stdout=subprocess.PIPE).stdout.strip()
 
 
 class Desktop:
@@ -34,6 +68,7 @@ class Desktop:
             subprocess.run([str(self.tools / "wine-session"), "start", str(self.state)],
                            check=True, stdout=subprocess.DEVNULL)
         self.env = dict(os.environ)
+        self.env["QUORVEL_WINE_STATE"] = str(self.state)
         self.env["WINEPREFIX"] = str(self.state / "prefix")
         self.env["WINEDEBUG"] = "-all"
         self.env["DISPLAY"] = (self.state / "display").read_text().strip()

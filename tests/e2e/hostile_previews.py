@@ -1,11 +1,15 @@
-"""Runs the real program with each file of the hostile picture corpus served
-as theme 1's preview (the picture it downloads and shows at start-up) from
-a loopback host, and measures what the file does to it: whether the
-program survives with its window, its peak working set against the idle
-program's, and its exit code on Esc.
+"""Runs the real program with files of the hostile picture corpus served as
+theme previews from a loopback host, and measures what each file does to
+it: whether the program survives with its window, its peak working set
+against the idle program's, what the picture box shows, and its exit code
+on Esc.
 
-Used by tests/e2e/test_hostile_previews.py (which asserts) and by
-bench/hostile_previews.py (which prints the figures).
+measure() starts the program once for one file, served as theme 1's
+preview (the picture it downloads and shows at start-up): the benchmark's
+clean figures (bench/hostile_previews.py). measure_many() shows one started
+program up to six files, one as each theme's picture: theme 1's at
+start-up, the others as their radio buttons are clicked, with the peak
+working set taken afresh for each (tests/e2e/test_hostile_previews.py).
 """
 
 import os
@@ -18,7 +22,11 @@ from desktop import Desktop, wait_exit
 from preview_network import PreviewNetwork
 
 BOX = (120, 32, 288, 208)  # the picture box in client coordinates
-THEME_1_PICTURE = "jddtb2.jpg"
+# The pictures that themes 1 to 6 download (theme 7 shares theme 6's), and
+# their radio buttons in client coordinates.
+THEME_PICTURES = ["jddtb2.jpg", "zdjjui.png", "hkui52.jpg", "mnui.png", "zs2ui.jpg", "zqui.jpg"]
+THEME_1_PICTURE = THEME_PICTURES[0]
+RADIO_CENTRES = [(34, y + 12) for y in (24, 64, 104, 136, 168, 200)]
 # The window shows first and the preview follows it: sampling goes on at
 # least SETTLE seconds after the window shows, and then until the program
 # has been idle (at most IDLE_TICKS of CPU time over IDLE_SPAN seconds), so
@@ -57,6 +65,15 @@ def cpu_ticks(pid):
         return int(fields[11]) + int(fields[12])
     except (OSError, ValueError, IndexError):
         return None
+
+
+def reset_peak(pid):
+    """Starts the process's peak working set (VmHWM) afresh from its working set now."""
+    try:
+        Path(f"/proc/{pid}/clear_refs").write_text("5")
+        return True
+    except OSError:
+        return False
 
 
 def find_program(prefix, started_after):
@@ -157,3 +174,70 @@ class HostileRun:
         result = self.measure(None)
         self.idle_box = result["box"]
         return result
+
+    def measure_many(self, pictures):
+        """Serves pictures[k] (a path, or None for a 404) as theme k+1's
+        preview, starts the program once and shows it each in turn: theme
+        1's at start-up, then each other theme's radio button is clicked.
+        Returns a dict per picture (as measure(), its "hwm" the peak since
+        the picture was asked for) and the program's exit code on Esc."""
+        assert 1 <= len(pictures) <= len(THEME_PICTURES)
+        for name, picture in zip(THEME_PICTURES, pictures + [None] * len(THEME_PICTURES)):
+            target = self.root / name
+            target.unlink(missing_ok=True)
+            if picture is not None:
+                shutil.copyfile(picture, target)
+        started = time.time()
+        requested = len(self.network.requests())
+        program = self.desktop.start_program(prefix_command=self.network.prefix)
+        results = []
+        pid = None
+        window = self.desktop.find_window(timeout=60)
+        deadline = time.monotonic() + 30
+        while pid is None and program.poll() is None and time.monotonic() < deadline:
+            pid = find_program(self.prefix, started)
+            time.sleep(0.02) if pid is None else None
+        for theme, picture in enumerate(pictures):
+            result = {"window": False, "alive": False, "exit": None, "peak_rss": 0, "hwm": 0, "box": None}
+            results.append(result)
+            if window is None or pid is None or program.poll() is not None:
+                continue
+            if theme > 0:
+                requested = len(self.network.requests())
+                reset_peak(pid)
+                self.desktop.click(window, *RADIO_CENTRES[theme])
+            self.settle(pid, program, result, requested)
+            result["alive"] = program.poll() is None
+            result["window"] = result["alive"] and self.desktop.find_window(timeout=0.5) is not None
+            if result["window"]:
+                shot = self.desktop.screenshot(window, "hostile-preview")
+                result["box"] = self.desktop.pixels(shot, *BOX)
+        if window is not None and program.poll() is None:
+            self.desktop.key(window, "Escape")
+        code = wait_exit(program, 20)
+        for result in results:
+            result["exit"] = code
+        return results
+
+    def settle(self, pid, program, result, requested):
+        """Samples the working set until the program has asked for the next
+        picture and been idle since (see SETTLE), at most SETTLE_LIMIT s."""
+        begun = time.monotonic()
+        asked = None
+        ticks = []
+        while program.poll() is None:
+            now = time.monotonic()
+            for field, key in (("VmRSS", "peak_rss"), ("VmHWM", "hwm")):
+                value = status_kib(pid, field)
+                if value:
+                    result[key] = max(result[key], value)
+            if asked is None and len(self.network.requests()) > requested:
+                asked = now
+            used = cpu_ticks(pid)
+            if used is not None:
+                ticks.append((now, used))
+            span = [used - t for at, t in ticks if now - at >= IDLE_SPAN] if used is not None else []
+            idle = bool(span) and span[-1] <= IDLE_TICKS
+            if now - begun >= SETTLE_LIMIT or (asked is not None and now - asked >= IDLE_SPAN and idle):
+                break
+            time.sleep(0.02)

@@ -19,6 +19,7 @@ from preview_pictures import PICTURES, RADIO_CENTRES, BoxReader
 AT_ONCE = 0.5        # seconds from a click to the screenshot of a picture shown at once
 DOWNLOADED = 2.0     # seconds from a click to the screenshot of a downloaded picture
 HANGING = 600        # a delay that no download in this test outlives
+SETTLE = 10          # seconds a download may take to show on a busy machine
 
 
 def make_host_pictures(source, folder):
@@ -42,8 +43,16 @@ def main():
     check = Checks()
 
     def expect(window, theme, kind, shot):
-        seen = reader.read(window, shot)
+        """The box shows `kind` of the theme's picture. A downloaded one is
+        read again until SETTLE has passed: Wine tests run side by side, and
+        a download on a loaded machine may take longer than the waits below.
+        A carried picture must be there at once."""
         wanted = (kind, PICTURES[theme - 1])
+        deadline = time.monotonic() + (SETTLE if kind == "downloaded" else 0)
+        seen = reader.read(window, shot)
+        while seen != wanted and time.monotonic() < deadline:
+            time.sleep(0.2)
+            seen = reader.read(window, shot)
         check(seen == wanted, f"{shot}: {kind} picture of theme {theme} (box shows {seen})")
 
     def click(window, theme, wait):

@@ -26,8 +26,9 @@ def main():
     desktop = Desktop(args)
     check = Checks()
 
-    # A prefix of its own: a copy of the session's, at 144 DPI.
-    state = Path(args.build_dir) / "wine-dpi144"
+    # A prefix of its own: a copy of this test's slot's, at 144 DPI, beside
+    # it (a "slot-" name: the Wine tools take it as it is).
+    state = desktop.state.parent / f"{desktop.state.name}-dpi144"
     shutil.rmtree(state, ignore_errors=True)
     state.mkdir()
     subprocess.run(["cp", "-a", "--reflink=auto", str(desktop.state / "prefix"), str(state / "prefix")],

@@ -204,7 +204,7 @@ TEST(ClientList, TheHintLineWarnsAboutAWrongFolderAndNamesTheAppliedTheme) {
     const std::wstring question = NotGameFolderQuestion(L"D:\\下载", "_MNUI.zip");
     EXPECT_NE(question.find(L"“D:\\下载”"), std::wstring::npos);
     EXPECT_NE(question.find(L"_MNUI.zip"), std::wstring::npos);
-    EXPECT_EQ(PathInFolder(L"E:\\", kBackupFileName), L"E:\\\\ClientZips.txt.bak");
+    EXPECT_EQ(PathInFolder(L"E:\\", kBackupFileName), L"E:\\ClientZips.txt.bak");
 }
 
 TEST(RestoreMessage, SaysWhatWasRestoredRemovedKeptAndWhatFailed) {

@@ -1,48 +1,12 @@
-#include "themes/game_folder_clues.h"
+#include "gamefolder/game_folder_clues.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "themes/theme_catalog.h"
 
 namespace quorvel {
 namespace {
-
-std::string_view NoPackage(int) { return {}; }
-
-TEST(ClientPackageList, EachOfOurSevenListsCounts) {
-    for (const Theme& theme : MakeThemeCatalog(NoPackage)) {
-        EXPECT_TRUE(IsClientPackageList(theme.clientZipsText)) << theme.number;
-    }
-}
-
-TEST(ClientPackageList, NeedsBothNamesAsWholeLines) {
-    const struct {
-        const char* content;
-        bool counts;
-    } cases[] = {
-        {"Aatrox.zip\r\nJinx.zip\r\nPatchData.zip", true},
-        {"Aatrox.zip\nPatchData.zip\n", true},                       // LF only, LF at the end
-        {"\xEF\xBB\xBF" "Aatrox.zip\r\nPatchData.zip", true},       // UTF-8 byte order mark
-        {"  AATROX.ZIP \r\n\tpatchdata.zip\t\r\n", true},            // blanks and letter case
-        {"PatchData.zip\r\nAatrox.zip", true},                       // order does not matter
-        {"Aatrox.zip\r\nJinx.zip", false},                           // one name only
-        {"PatchData.zip", false},
-        {"Aatrox.zip PatchData.zip", false},                         // one line holding both
-        {"Aatrox.zip.bak\r\nPatchData.zip", false},                  // a longer name
-        {"xAatrox.zip\r\nPatchData.zip", false},
-        {"Aatrox.zip\rPatchData.zip", false},                        // CR alone ends no line
-        {"[Zips]\r\nData.zip\r\nAatrox\r\nPatchData", false},        // a decoy without ".zip"
-        {"", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(IsClientPackageList(c.content), c.counts) << c.content;
-    }
-    // A NUL byte inside the text is just another byte of a line.
-    EXPECT_FALSE(IsClientPackageList(std::string_view("Aatrox.zip\0\r\nPatchData.zip", 26)));
-    EXPECT_TRUE(IsClientPackageList(std::string_view("\0\0\nAatrox.zip\r\nPatchData.zip", 28)));
-}
 
 TEST(UninstallFolder, FromInstallLocation) {
     const struct {
@@ -130,8 +94,6 @@ TEST(SearchPlan, SameFolderInOtherSpellingIsKeptOnce) {
     EXPECT_EQ(places[1].folder, L"C:\\Games");
     EXPECT_EQ(FolderKey(L"C:\\Games\\Client\\"), FolderKey(L"c:/games/CLIENT"));
     EXPECT_NE(FolderKey(L"C:\\Games\\Client"), FolderKey(L"C:\\Games\\Client2"));
-    EXPECT_EQ(JoinFolder(L"C:\\", L"a"), L"C:\\a");
-    EXPECT_EQ(JoinFolder(L"C:\\a", L"b"), L"C:\\a\\b");
 }
 
 TEST(FolderInterest, SystemFoldersAreNeverSearchedAndGameNamesFirst) {

@@ -115,6 +115,9 @@ std::string IconDib(unsigned w, unsigned h2) {
 struct TiffEntry {
     unsigned tag, type;  // 3 SHORT, 4 LONG
     std::vector<unsigned> values;
+    // Nonzero: the entry points at this offset for its values (as many as
+    // `values` holds) instead of carrying them.
+    unsigned valuesAt = 0;
 };
 using TiffIfd = std::vector<TiffEntry>;
 
@@ -135,7 +138,9 @@ std::string Tiff(const std::vector<TiffIfd>& ifds, std::size_t dataSize, bool bi
             std::string values;
             for (unsigned v : e.values) values += e.type == 3 ? u16(v) : u32(v);
             entries += u16(e.tag) + u16(e.type) + u32(static_cast<unsigned>(e.values.size()));
-            if (values.size() <= 4) {
+            if (e.valuesAt != 0) {
+                entries += u32(e.valuesAt);
+            } else if (values.size() <= 4) {
                 values.resize(4, '\0');
                 entries += values;
             } else {
@@ -315,7 +320,8 @@ TEST(ImageProbe, RefusesWhatItCannotCheckOrWhatIsTooLarge) {
         {"gif frames within the side limit, over the budget", Gif(1024, 1024, Frames(3, 1024, 1024)), P::kOverBudget},
         {"gif tiny frames on a large canvas", Gif(2048, 1024, Frames(2, 1, 1)), P::kOverBudget},
         {"icon entries over the budget", Icon(std::vector<IconEntry>(33, {0, 0, Png(256, 256)})), P::kOverBudget},
-        {"tiff picture and strip over the budget", Tiff({TiffRgb(2048, 1024, 1)}, 6144), P::kOverBudget},
+        {"tiff picture and strip over the budget",
+         Tiff({With(TiffRgb(2048, 1024, 1), {279, 4, std::vector<unsigned>(1024, 6)})}, 6144), P::kOverBudget},
         {"tiff directories over the budget",
          Tiff(std::vector<TiffIfd>(3, TiffTiled(1024, 512, 512, 512)), 64), P::kOverBudget},
         // Frame counts.
@@ -432,6 +438,124 @@ TEST(ImageProbe, TheBudgetAndTheSideLimitAreInclusive) {
     EXPECT_EQ(ProbeImageHeader(Tiff({TiffTiled(2048, 1017, 2048, 8)}, 64)).problem, ImageProblem::kOverBudget);
     EXPECT_EQ(ProbeImageHeader(Gif(1024, 1024, Frames(2, 1024, 1025))).problem, ImageProblem::kOverBudget);
     EXPECT_TRUE(IsAcceptableImage(Tiff({TiffTiled(kMaxImageSide, 16, kMaxImageSide, 16)}, 64)));
+}
+
+// The parts that a decoder walks one by one are limited apart from the
+// pixels: each limit is inclusive, and one part more is refused.
+TEST(ImageProbe, TheWorkOfWalkingAPictureIsBounded) {
+    auto repeat = [](const std::string& part, std::size_t n) {
+        std::string out;
+        out.reserve(part.size() * n);
+        for (std::size_t i = 0; i < n; ++i) out += part;
+        return out;
+    };
+    // PNG: IHDR, the chunks given, one IDAT and IEND.
+    auto pngWith = [&](const std::string& chunk, std::size_t n) { return Png(4, 4, repeat(chunk, n)); };
+    const std::string text = PngChunk("tEXt", std::string("k\0v", 3));
+    const std::string idat = PngChunk("IDAT", "");
+    // JPEG: the frame and first scan of Jpeg(), then more scans.
+    auto jpegScans = [&](std::size_t scans) {
+        const std::string one = Jpeg(16, 16);
+        const std::string scan = one.substr(one.size() - 2 - 16 - 10, 10 + 16);
+        return one.substr(0, one.size() - 2) + repeat(scan, scans - 1) + "\xFF\xD9";
+    };
+    // JPEG: APP0, the frame header, the scan and `comments` segments.
+    auto jpegSegments = [&](std::size_t comments) {
+        const std::string one = Jpeg(16, 16);
+        return one.substr(0, 20) + repeat(std::string("\xFF\xFE", 2) + Be16(3) + "c", comments) + one.substr(20);
+    };
+    // GIF: one frame whose data is in `dataBlocks` one-byte sub-blocks,
+    // after `comments` comment extensions of `commentBlocks` sub-blocks.
+    auto gif = [&](std::size_t comments, std::size_t commentBlocks, std::size_t dataBlocks) {
+        const std::string comment = "\x21\xFE" + repeat(std::string("\x01x", 2), commentBlocks) + std::string(1, '\0');
+        return "GIF89a" + Le16(4) + Le16(4) + std::string(3, '\0') + repeat(comment, comments) + "\x2C" +
+               Le16(0) + Le16(0) + Le16(4) + Le16(4) + std::string("\0\x02", 2) +
+               repeat(std::string("\x01\x4C", 2), dataBlocks) + std::string("\0\x3B", 2);
+    };
+    // TIFF: a directory with `extra` more entries of private tags.
+    auto tiffTags = [&](std::size_t extra) {
+        TiffIfd ifd = TiffRgb(16, 16, 16);
+        for (std::size_t i = 0; i < extra; ++i) ifd.push_back({static_cast<unsigned>(40000 + i), 3, {1}});
+        return Tiff({ifd}, 768);
+    };
+    // TIFF: directories of 1 pixel x each height given, in strips of one
+    // row of one byte each.
+    auto tiffStrips = [&](const std::vector<unsigned>& heights) {
+        std::vector<TiffIfd> ifds;
+        for (unsigned h : heights) ifds.push_back(With(TiffRgb(1, h, 1), {279, 4, std::vector<unsigned>(h, 1)}));
+        return Tiff(ifds, 3);
+    };
+    std::vector<unsigned> fullHeights(kMaxTiffParts / 8192, 8192);
+    std::vector<unsigned> oneMore = fullHeights;
+    oneMore.push_back(1);
+    struct Case {
+        const char* name;
+        std::string within, beyond;
+    };
+    const Case cases[] = {
+        {"png metadata chunks", pngWith(text, kMaxPngMetadataChunks), pngWith(text, kMaxPngMetadataChunks + 1)},
+        {"png chunks of image data", pngWith(idat, kMaxPngChunks - 3), pngWith(idat, kMaxPngChunks - 2)},
+        {"jpeg scans", jpegScans(kMaxJpegScans), jpegScans(kMaxJpegScans + 1)},
+        {"jpeg segments", jpegSegments(kMaxJpegSegments - 3), jpegSegments(kMaxJpegSegments - 2)},
+        {"gif extensions", gif(kMaxGifExtensions, 0, 1), gif(kMaxGifExtensions + 1, 0, 1)},
+        {"gif extension sub-blocks", gif(1, kMaxGifExtensionSubBlocks, 1), gif(1, kMaxGifExtensionSubBlocks + 1, 1)},
+        {"gif image data sub-blocks", gif(0, 0, kMaxGifDataSubBlocks), gif(0, 0, kMaxGifDataSubBlocks + 1)},
+        {"tiff tags of a directory", tiffTags(kMaxTiffTags - 9), tiffTags(kMaxTiffTags - 8)},
+        {"tiff strips over all directories", tiffStrips(fullHeights), tiffStrips(oneMore)},
+    };
+    for (const Case& c : cases) {
+        const ImageHeader within = ProbeImageHeader(c.within);
+        EXPECT_EQ(within.problem, ImageProblem::kNone) << c.name << ": " << ImageProblemName(within.problem);
+        const ImageHeader beyond = ProbeImageHeader(c.beyond);
+        EXPECT_EQ(beyond.problem, ImageProblem::kTooMuchWork) << c.name << ": " << ImageProblemName(beyond.problem);
+    }
+    // The shapes that took the decoder minutes: 200,000 text chunks, and a
+    // progressive picture of 10,000 scans.
+    EXPECT_EQ(ProbeImageHeader(pngWith(text, 200000)).problem, ImageProblem::kTooMuchWork);
+    EXPECT_EQ(ProbeImageHeader(jpegScans(10000)).problem, ImageProblem::kTooMuchWork);
+    // A frame header after the first scan, which the probe never read.
+    const std::string first = Jpeg(16, 16);
+    EXPECT_EQ(ProbeImageHeader(first.substr(0, first.size() - 2) + Jpeg(9000, 9000).substr(20)).problem,
+              ImageProblem::kMalformed);
+}
+
+// Entries that point at the same bytes over and over are refused: together
+// they may reference at most twice the file and 1 MiB. Each shape points at
+// one part of 0.6 MB: once or twice is within that, four times is not.
+TEST(ImageProbe, OverlappingEntriesAreRefused) {
+    static constexpr unsigned kPart = 600000;
+    // Icon entries all pointing at one PNG.
+    auto icon = [](unsigned entries) {
+        const std::string png = Png(16, 16, PngChunk("prIv", std::string(kPart, 'x')));
+        std::string dir = Le16(0) + Le16(1) + Le16(entries);
+        for (unsigned i = 0; i < entries; ++i) {
+            dir += std::string{16, 16, 0, 0} + Le16(1) + Le16(32) + Le32(static_cast<unsigned>(png.size())) +
+                   Le32(6 + 16 * entries);
+        }
+        return dir + png;
+    };
+    EXPECT_EQ(ProbeImageHeader(icon(2)).problem, ImageProblem::kNone);
+    EXPECT_EQ(ProbeImageHeader(icon(4)).problem, ImageProblem::kTooMuchWork);
+    EXPECT_EQ(ProbeImageHeader(icon(kMaxImageFrames)).problem, ImageProblem::kTooMuchWork);
+
+    // Strips of one directory that each span the whole picture data.
+    auto tiffStrips = [](unsigned strips) {
+        return Tiff({With(With(TiffRgb(16, strips, 1), {273, 4, std::vector<unsigned>(strips, 8)}),
+                          {279, 4, std::vector<unsigned>(strips, kPart)})},
+                    kPart);
+    };
+    EXPECT_EQ(ProbeImageHeader(tiffStrips(2)).problem, ImageProblem::kNone);
+    EXPECT_EQ(ProbeImageHeader(tiffStrips(4)).problem, ImageProblem::kTooMuchWork);
+
+    // Private tags of several directories whose values are all the same
+    // bytes of the file.
+    auto tiffValues = [](std::size_t directories) {
+        return Tiff(std::vector<TiffIfd>(directories,
+                                         With(TiffRgb(1, 1, 1), {40000, 4, std::vector<unsigned>(kPart / 4), 8})),
+                    kPart);
+    };
+    EXPECT_EQ(ProbeImageHeader(tiffValues(2)).problem, ImageProblem::kNone);
+    EXPECT_EQ(ProbeImageHeader(tiffValues(4)).problem, ImageProblem::kTooMuchWork);
 }
 
 TEST(ImageProbe, EveryShorterPrefixIsRefusedOrReadsTheSame) {

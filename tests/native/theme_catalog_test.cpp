@@ -42,13 +42,12 @@ TEST(ThemeCatalog, ListsNameEachThemesOwnPackageOnLine19) {
     }
 }
 
-TEST(ThemeCatalog, RowsInNumberOrderWithTheirButtonsAndSharedPreview) {
+TEST(ThemeCatalog, RowsInNumberOrderWithTheirSharedPreview) {
     const ThemeList themes = MakeThemeCatalog(NoPackage);
     const char* names[kThemeCount] = {"_JDDTB2.zip", "_ZdjjUI.zip", "_HKUI5.2.zip", "_MNUI.zip",
                                       "_ZS2UI.zip",  "_ZQUI.zip",   "_ZQ2UI.zip"};
     for (int i = 0; i < kThemeCount; ++i) {
         EXPECT_EQ(themes[i].number, i + 1);
-        EXPECT_EQ(themes[i].radioButton, RadioOfTheme(i + 1));
         EXPECT_EQ(themes[i].packageFileName, names[i]);
         EXPECT_EQ(themes[i].previewAddress.substr(0, 7), "http://");
     }

@@ -3,7 +3,7 @@
 // program does.
 #include <gtest/gtest.h>
 
-#include "platform/win32_runtime.h"
+#include "app/win32_runtime.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

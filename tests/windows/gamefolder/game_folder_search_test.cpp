@@ -12,7 +12,7 @@
 
 #include "platform/scoped_handles.h"
 #include "test_drive.h"
-#include "themes/game_folder_search.h"
+#include "gamefolder/game_folder_search.h"
 #include "themes/theme_catalog.h"
 
 namespace quorvel {
@@ -31,8 +31,8 @@ std::string_view NoPackage(int) { return {}; }
 // The client's own list has the same frame as ours: theme 4's list stands in.
 std::string ClientList() { return std::string(MakeThemeCatalog(NoPackage)[3].clientZipsText); }
 
-// A list of zip packages that is not the client's.
-constexpr std::string_view kDecoyList = "Datas1.zip\r\nJinx.zip\r\nYasuo.zip";
+// A ClientZips.txt that names no package: no list of a client.
+constexpr std::string_view kDecoyList = "[Zips]\r\nAatrox\r\nPatchData\r\n";
 
 // 2021-01-01 and a day, in FILETIME units.
 constexpr unsigned long long kOld = 132539328000000000ull;

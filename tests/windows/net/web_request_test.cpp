@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_runtime.h"
+#include "app/window_runtime.h"
 #include "net/request_composition.h"
 #include "net/web_request.h"
 #include "net_test_support.h"

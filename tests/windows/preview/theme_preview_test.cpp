@@ -2,6 +2,7 @@
 // place of the picture box, against a preview host that refuses every
 // connection (loopback port 1): what the carried pictures give offline.
 
+#include "app/theme_handlers.h"
 #include "preview/theme_preview.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_runtime.h"
-#include "preview/carried_pictures.h"
+#include "app/win32_runtime.h"
+#include "app/carried_pictures.h"
 #include "test_support.h"
 
 namespace quorvel {

@@ -1,7 +1,7 @@
 // The load and apply commands: which files they write, what they say, the
 // backup of the list they replace, the question before writing into a
 // folder without a ClientZips.txt, and the folder they remember.
-#include "themes/install_commands.h"
+#include "app/theme_handlers.h"
 
 #include "app/window_handlers.h"
 #include "install_fixture.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "platform/user_settings.h"
-#include "platform/win32_runtime.h"
-#include "themes/theme_catalog.h"
+#include "app/user_settings.h"
+#include "app/win32_runtime.h"
+#include "app/theme_catalog_resources.h"
 
 #include "test_support.h"
 

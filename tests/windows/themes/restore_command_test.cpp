@@ -1,7 +1,7 @@
 // "恢复原版": the backup goes back over ClientZips.txt and the packages this
 // program wrote leave the game folder, with real files; every outcome is
 // told. (The command is run as the system menu entry runs it.)
-#include "themes/restore_command.h"
+#include "app/theme_handlers.h"
 
 #include "install_fixture.h"
 

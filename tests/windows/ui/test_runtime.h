@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "platform/win32_runtime.h"
+#include "app/win32_runtime.h"
 
 namespace quorvel::testing {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_runtime.h"
+#include "app/win32_runtime.h"
 #include "test_support.h"
 
 namespace quorvel {

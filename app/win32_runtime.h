@@ -1,10 +1,12 @@
 #pragma once
-// The real window runtime: properties of the main window's controls, the
-// message box, the shell's folder picker, the file writer and the event pump.
+// The real window runtime: properties of the main window's controls, and
+// the platform's message box, folder picker, file writer and event pump.
 
 #include <windows.h>
 
-#include "platform/window_runtime.h"
+#include "app/window_runtime.h"
+#include "platform/event_loop.h"
+#include "platform/file_io.h"
 
 namespace quorvel {
 
@@ -20,23 +22,6 @@ public:
     void ProcessEvents() override;
     bool QuitPending() override;
 };
-
-// The name under which WriteBytesToFile puts the new content of `path`
-// before it moves it over `path`: "<path>.<process id>-<stamp>.tmp" (in the
-// \\?\ form when a name beside `path` would not fit MAX_PATH). Each name a
-// write tries takes the next stamp; a name that a file already has is
-// passed over. `ahead` 0 is the name the next write tries first, 1 the one
-// it tries after that, and so on.
-std::wstring UpcomingTemporaryName(const std::wstring& path, unsigned ahead);
-
-// Initialises the runtime on the user-interface thread: OLE for the thread,
-// and the folder that holds the program file becomes the current directory.
-// Returns false when OLE cannot be initialised.
-bool InitializeRuntime();
-void ShutdownRuntime();
-
-// Dispatches events until the main window is gone; returns the exit code.
-int RunEventLoop();
 
 // The window whose controls ReadProperty and WriteProperty address. The
 // main window installs itself while it exists; without one, reads give the

@@ -1,6 +1,6 @@
-#include "platform/window_runtime.h"
+#include "app/window_runtime.h"
 
-#include "platform/win32_runtime.h"
+#include "app/win32_runtime.h"
 
 namespace quorvel {
 namespace {

@@ -3,7 +3,7 @@
 // anything anywhere: in the folders that the registry's uninstall entries
 // name (each with two levels below it) and on every fixed drive (its root and
 // its "Program Files" folders, each with three levels below). A folder is the
-// client's when it holds a ClientZips.txt that IsClientPackageList accepts.
+// client's when it holds a ClientZips.txt that IsPackageList accepts.
 //
 // Each place is searched level by level (shallow before deep), and within a
 // level the folders whose names look like a game's or a publisher's first
@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "platform/scoped_handles.h"
-#include "themes/game_folder_clues.h"
+#include "gamefolder/game_folder_clues.h"
 
 namespace quorvel {
 

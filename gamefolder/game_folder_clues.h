@@ -1,7 +1,7 @@
 #pragma once
-// What the game folder search goes by, as plain data: whether a
-// ClientZips.txt is the client's package list, which folder an uninstall
-// entry names, and which folders are searched how deep. No Windows header,
+// What the game folder search goes by, as plain data: which folder an
+// uninstall entry names, and which folders are searched how deep. (Whether
+// a ClientZips.txt is a package list is IsPackageList's.) No Windows header,
 // so these rules are tested on every platform.
 
 #include <cstddef>
@@ -10,18 +10,6 @@
 #include <vector>
 
 namespace quorvel {
-
-// The file that marks the client's folder.
-inline constexpr std::wstring_view kClientListName = L"ClientZips.txt";
-// A list file larger than this is not looked into: the client's own list and
-// each of ours are under 1 KB.
-inline constexpr std::size_t kMaxClientListBytes = 64 * 1024;
-
-// True when `content` (the bytes of a ClientZips.txt) has a line
-// "Aatrox.zip" and a line "PatchData.zip", as the client's own list and all
-// seven of ours do. Lines end in CR LF or LF; blanks around a name, a UTF-8
-// byte order mark and the letter case do not matter.
-bool IsClientPackageList(std::string_view content);
 
 // The folder an uninstall entry's InstallLocation names, tidied up: blanks
 // and quotes around it removed, '/' turned into '\', no backslash at the end
@@ -76,8 +64,5 @@ FolderInterest InterestOfFolder(std::wstring_view parentName, std::wstring_view 
 // The key under which a folder counts as the same folder: letter case of
 // ASCII letters folded, '/' as '\', no backslash at the end.
 std::wstring FolderKey(std::wstring_view folder);
-
-// `folder` joined with `name` by one backslash ("C:\" + "a" = "C:\a").
-std::wstring JoinFolder(std::wstring_view folder, std::wstring_view name);
 
 }  // namespace quorvel

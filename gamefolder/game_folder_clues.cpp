@@ -1,7 +1,9 @@
-#include "themes/game_folder_clues.h"
+#include "gamefolder/game_folder_clues.h"
 
 #include <algorithm>
 #include <unordered_map>
+
+#include "platform/path_join.h"
 
 namespace quorvel {
 namespace {
@@ -13,22 +15,6 @@ bool IsBlank(wchar_t c) {
 template <typename Char>
 Char FoldAscii(Char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<Char>(c - 'A' + 'a') : c;
-}
-
-bool SameNameIgnoringCase(std::string_view text, std::string_view name) {
-    if (text.size() != name.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (FoldAscii(text[i]) != FoldAscii(name[i])) return false;
-    }
-    return true;
-}
-
-std::string_view TrimBytes(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 std::wstring_view Trim(std::wstring_view text) {
@@ -112,22 +98,6 @@ std::size_t UnquotedProgramLength(std::wstring_view command) {
 
 }  // namespace
 
-bool IsClientPackageList(std::string_view content) {
-    if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
-    bool firstName = false;
-    bool lastName = false;
-    while (!content.empty() && !(firstName && lastName)) {
-        const std::size_t end = content.find('\n');
-        const std::string_view line =
-            TrimBytes(content.substr(0, end == std::string_view::npos ? content.size() : end));
-        firstName = firstName || SameNameIgnoringCase(line, "Aatrox.zip");
-        lastName = lastName || SameNameIgnoringCase(line, "PatchData.zip");
-        if (end == std::string_view::npos) break;
-        content.remove_prefix(end + 1);
-    }
-    return firstName && lastName;
-}
-
 std::wstring FolderFromLocation(std::wstring_view location) {
     location = Trim(location);
     if (location.size() >= 2 && location.front() == L'"' && location.back() == L'"') {
@@ -163,13 +133,6 @@ std::wstring FolderKey(std::wstring_view folder) {
     std::wstring key = TidyPath(folder);
     for (wchar_t& c : key) c = FoldAscii(c);
     return key;
-}
-
-std::wstring JoinFolder(std::wstring_view folder, std::wstring_view name) {
-    std::wstring joined(folder);
-    if (!joined.empty() && joined.back() != L'\\') joined.push_back(L'\\');
-    joined.append(name);
-    return joined;
 }
 
 namespace {
@@ -240,8 +203,8 @@ std::vector<SearchPlace> PlanSearchPlaces(const std::vector<std::wstring>& unins
     };
     for (const std::wstring& folder : uninstallFolders) add(folder, kUninstallFolderDepth);
     for (const std::wstring& root : driveRoots) {
-        add(JoinFolder(root, L"Program Files"), kDriveDepth);
-        add(JoinFolder(root, L"Program Files (x86)"), kDriveDepth);
+        add(JoinPath(root, L"Program Files"), kDriveDepth);
+        add(JoinPath(root, L"Program Files (x86)"), kDriveDepth);
     }
     for (const std::wstring& root : driveRoots) add(root, kDriveDepth);
     return places;

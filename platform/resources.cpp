@@ -1,9 +1,6 @@
-// The program's catalogue: the packages are RCDATA resources of the module
-// that holds this code, handed out in place.
-#include <windows.h>
+#include "platform/resources.h"
 
-#include "platform/resource_ids.h"
-#include "themes/theme_catalog.h"
+#include <windows.h>
 
 namespace quorvel {
 namespace {
@@ -19,14 +16,11 @@ HMODULE ThisModule() {
     return module;
 }
 
-// The bytes of theme `themeNumber`'s package, straight from the loaded
-// image. Resource memory stays mapped for the life of the module and is
-// never freed (LoadResource's handle needs no release), so the view stays
-// valid for the whole run.
-std::string_view PackageResource(int themeNumber) {
+}  // namespace
+
+std::string_view ResourceBytes(int id) {
     const HMODULE module = ThisModule();
-    const HRSRC info =
-        FindResourceW(module, MAKEINTRESOURCEW(IDR_THEME_PACKAGE_BASE + themeNumber), RT_RCDATA);
+    const HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(id), RT_RCDATA);
     if (!info) return {};
     const HGLOBAL loaded = LoadResource(module, info);
     if (!loaded) return {};
@@ -34,13 +28,6 @@ std::string_view PackageResource(int themeNumber) {
     const DWORD size = SizeofResource(module, info);
     if (!data || size == 0) return {};
     return std::string_view(static_cast<const char*>(data), size);
-}
-
-}  // namespace
-
-const ThemeList& ThemeCatalog() {
-    static const ThemeList catalog = MakeThemeCatalog(PackageResource);
-    return catalog;
 }
 
 }  // namespace quorvel

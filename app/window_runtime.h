@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/controls.h"
+#include "app/controls.h"
 
 namespace quorvel {
 

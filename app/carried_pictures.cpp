@@ -1,8 +1,7 @@
-#include "preview/carried_pictures.h"
+#include "app/carried_pictures.h"
 
-#include <windows.h>
-
-#include "platform/resource_ids.h"
+#include "app/resource_ids.h"
+#include "platform/resources.h"
 
 namespace quorvel {
 namespace {
@@ -19,21 +18,11 @@ constexpr CarriedEntry kCarried[] = {
     {"zs2ui.jpg", IDR_PREVIEW_ZS2UI},   {"zqui.jpg", IDR_PREVIEW_ZQUI},
 };
 
-// An RCDATA resource of the program file, read in place: resource memory
-// stays mapped for the life of the process and needs no release.
-std::string_view ProgramResource(int id) {
-    const HRSRC info = FindResourceW(nullptr, MAKEINTRESOURCEW(id), RT_RCDATA);
-    const HGLOBAL loaded = info ? LoadResource(nullptr, info) : nullptr;
-    const void* data = loaded ? LockResource(loaded) : nullptr;
-    return data ? std::string_view(static_cast<const char*>(data), SizeofResource(nullptr, info))
-                : std::string_view();
-}
-
 }  // namespace
 
 std::string_view CarriedPicture(std::string_view pictureName) {
     for (const CarriedEntry& entry : kCarried) {
-        if (entry.name == pictureName) return ProgramResource(entry.resource);
+        if (entry.name == pictureName) return ResourceBytes(entry.resource);
     }
     return {};
 }

@@ -1,6 +1,10 @@
-#include "themes/game_folder_search.h"
+#include "gamefolder/game_folder_search.h"
 
+#include "platform/file_io.h"
+#include "platform/path_join.h"
+#include "platform/registry.h"
 #include "platform/scoped_handles.h"
+#include "themes/client_list.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,47 +27,11 @@ bool Stopped(const std::atomic<bool>& stop) {
     return stop.load(std::memory_order_relaxed);
 }
 
-ScopedRegistryKey OpenKey(HKEY parent, const wchar_t* path, REGSAM access) {
-    ScopedRegistryKey key;
-    if (RegOpenKeyExW(parent, path, 0, access, key.put()) != ERROR_SUCCESS) key.release();
-    return key;
-}
-
-// A REG_SZ or REG_EXPAND_SZ value (expanded), or empty.
-std::wstring ReadText(HKEY key, const wchar_t* name) {
-    constexpr DWORD kMaxBytes = 64 * 1024;
-    DWORD type = 0;
-    DWORD bytes = 0;
-    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ) || bytes == 0 || bytes > kMaxBytes) {
-        return {};
-    }
-    std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
-    bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) !=
-            ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ)) {
-        return {};  // changed in between, or no longer text: not worth a second try
-    }
-    text.resize(std::min<std::size_t>(bytes / sizeof(wchar_t), text.size()));
-    text.resize(std::wcslen(text.c_str()));  // up to the first NUL, stored or not
-    if (type == REG_EXPAND_SZ && !text.empty()) {
-        const DWORD needed = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-        if (needed == 0 || needed > kMaxBytes) return {};
-        std::wstring expanded(needed, L'\0');
-        const DWORD written = ExpandEnvironmentStringsW(text.c_str(), expanded.data(), needed);
-        if (written == 0 || written > needed) return {};
-        expanded.resize(written - 1);
-        text = std::move(expanded);
-    }
-    return text;
-}
-
 // The folder that one uninstall entry names, or empty.
 std::wstring EntryFolder(HKEY entry) {
-    std::wstring folder = FolderFromLocation(ReadText(entry, L"InstallLocation"));
-    if (folder.empty()) folder = FolderFromCommand(ReadText(entry, L"DisplayIcon"));
-    if (folder.empty()) folder = FolderFromCommand(ReadText(entry, L"UninstallString"));
+    std::wstring folder = FolderFromLocation(ReadRegistryText(entry, L"InstallLocation"));
+    if (folder.empty()) folder = FolderFromCommand(ReadRegistryText(entry, L"DisplayIcon"));
+    if (folder.empty()) folder = FolderFromCommand(ReadRegistryText(entry, L"UninstallString"));
     return folder;
 }
 
@@ -78,26 +46,18 @@ bool SameName(const wchar_t* name, std::wstring_view other) {
            CSTR_EQUAL;
 }
 
-// The bytes of a small file, or nothing when it cannot be read whole or is
-// larger than `maxBytes`.
-std::optional<std::string> ReadSmallFile(const std::wstring& path, std::size_t maxBytes) {
-    const ScopedHandle file(CreateFileW(
-        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) return std::nullopt;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
-        static_cast<std::uint64_t>(size.QuadPart) > maxBytes) {
-        return std::nullopt;
-    }
-    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
-    DWORD read = 0;
-    if (!bytes.empty() &&
-        (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-         read != bytes.size())) {
-        return std::nullopt;
-    }
-    return bytes;
+// The list file's name, as the folder listings give it.
+const std::wstring& ListName() {
+    static const std::wstring name(kListFileName.begin(), kListFileName.end());
+    return name;
+}
+
+// True when the file at `path` is a package list.
+bool HoldsPackageList(const std::wstring& path) {
+    std::string bytes;
+    unsigned long error = 0;
+    return ReadWholeFile(path, kListReadLimit, &bytes, &error) == FileRead::Read &&
+           IsPackageList(bytes);
 }
 
 // The last name of a folder path ("C:\\a\\b" gives "b"); empty for a drive
@@ -236,7 +196,7 @@ private:
     // subfolders for the next level while depth is left. False once the
     // walk has to end.
     bool LookAt(const Pending& folder, Level& next) {
-        const std::wstring listPath = JoinFolder(folder.folder, kClientListName);
+        const std::wstring listPath = JoinPath(folder.folder, ListName());
         WIN32_FILE_ATTRIBUTE_DATA list{};
         bool hasList = false;
         if (folder.depth == 0) {
@@ -245,7 +205,7 @@ private:
             hasList = GetFileAttributesExW(listPath.c_str(), GetFileExInfoStandard, &list) &&
                       !(list.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
         } else {
-            const std::wstring pattern = JoinFolder(folder.folder, L"*");
+            const std::wstring pattern = JoinPath(folder.folder, L"*");
             WIN32_FIND_DATAW data{};
             const ScopedFindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                                          FindExSearchNameMatch, nullptr,
@@ -263,7 +223,7 @@ private:
                 }
                 const DWORD attributes = data.dwFileAttributes;
                 if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                    if (SameName(data.cFileName, kClientListName)) {
+                    if (SameName(data.cFileName, ListName())) {
                         hasList = true;
                         list.dwFileAttributes = attributes;
                         list.ftLastWriteTime = data.ftLastWriteTime;
@@ -273,7 +233,7 @@ private:
                                (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) &&
                            std::wcscmp(data.cFileName, L".") != 0 &&
                            std::wcscmp(data.cFileName, L"..") != 0) {
-                    std::wstring child = JoinFolder(folder.folder, data.cFileName);
+                    std::wstring child = JoinPath(folder.folder, data.cFileName);
                     const FolderInterest interest =
                         InterestOf(parentName, data.cFileName, child, folder.depth - 1);
                     if (interest != FolderInterest::Never) {
@@ -286,8 +246,7 @@ private:
             } while (FindNextFileW(find.get(), &data));
         }
         if (hasList && !Stopped(stop_)) {
-            const std::optional<std::string> content = ReadSmallFile(listPath, kMaxClientListBytes);
-            if (content && IsClientPackageList(*content) &&
+            if (HoldsPackageList(listPath) &&
                 found_.insert(FolderKey(folder.folder)).second) {
                 result_.found.push_back(
                     {folder.folder, std::max(folder.lastWrite, Ticks(list.ftLastWriteTime))});
@@ -354,7 +313,7 @@ std::vector<std::wstring> UninstallFolders(const std::vector<UninstallKey>& keys
                                            const std::atomic<bool>& stop) {
     std::vector<std::wstring> folders;
     for (const UninstallKey& place : keys) {
-        const ScopedRegistryKey key = OpenKey(
+        const ScopedRegistryKey key = OpenRegistryKey(
             place.root, place.path.c_str(), KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | place.view);
         if (!key) continue;
         for (DWORD index = 0; !Stopped(stop); ++index) {
@@ -364,7 +323,7 @@ std::vector<std::wstring> UninstallFolders(const std::vector<UninstallKey>& keys
                 RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
             if (status == ERROR_MORE_DATA) continue;
             if (status != ERROR_SUCCESS) break;
-            const ScopedRegistryKey entry = OpenKey(key.get(), name, KEY_QUERY_VALUE | place.view);
+            const ScopedRegistryKey entry = OpenRegistryKey(key.get(), name, KEY_QUERY_VALUE | place.view);
             if (!entry) continue;
             std::wstring folder = EntryFolder(entry.get());
             if (!folder.empty()) folders.push_back(std::move(folder));

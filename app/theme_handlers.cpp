@@ -1,0 +1,118 @@
+#include "app/theme_handlers.h"
+
+#include <cstdint>
+#include <string>
+
+#include "app/carried_pictures.h"
+#include "app/theme_catalog_resources.h"
+#include "app/user_settings.h"
+#include "app/window_handlers.h"
+#include "app/window_runtime.h"
+#include "gamefolder/folder_check.h"
+#include "preview/theme_preview.h"
+#include "themes/client_list.h"
+#include "themes/install_commands.h"
+#include "themes/restore_command.h"
+#include "themes/restore_message.h"
+#include "themes/write_failure_message.h"
+
+namespace quorvel {
+namespace {
+
+void Show(const std::wstring& text, const std::wstring& title = kDefaultMessageTitle) {
+    Runtime().ShowMessage(text, kMessageOkOnly, title);
+}
+
+// The theme whose radio button is selected, looking at 1..7 in order.
+const Theme* SelectedTheme() {
+    for (const Theme& theme : ThemeCatalog())
+        if (ReadSelected(RadioOfTheme(theme.number))) return &theme;
+    return nullptr;
+}
+
+// The game folder from the directory box. An empty box (the picker was
+// cancelled) names no folder: the user is asked to choose one.
+bool ReadFolder(std::wstring* folder) {
+    *folder = ReadText(Control::EditBox1);
+    if (!folder->empty()) return true;
+    Show(kChooseFolderMessage);
+    return false;
+}
+
+// Before `fileName` is written into `folder`: true unless the folder surely
+// holds no ClientZips.txt and the user does not answer Yes.
+bool ConfirmGameFolder(const std::wstring& folder, std::string_view fileName) {
+    return !MissesClientList(folder) ||
+           Runtime().AskYesNo(NotGameFolderQuestion(folder, fileName), kNotGameFolderTitle);
+}
+
+void ShowInstallOutcome(const std::wstring& folder, const InstallOutcome& outcome) {
+    if (outcome.written) {
+        RememberGameFolder(folder);
+        ShowGameFolderHint(folder);  // the hint line says what the folder holds now
+    }
+    if (!outcome.message.empty()) Show(outcome.message);
+}
+
+// Numbers the calls of ShowThemePreview. Only the latest call writes its
+// picture: a call that resumes after a later click (its wait dispatched
+// that click's handler) has been overtaken, and its picture is dropped.
+std::uint64_t g_latestPreview = 0;
+
+void ShowPicture(std::string picture) {
+    // When the window was closed meanwhile the runtime writes nothing.
+    Runtime().WriteProperty(Control::PictureBox1, Property::Picture, std::move(picture));
+}
+
+}  // namespace
+
+void LoadSelectedTheme() {
+    const Theme* theme = SelectedTheme();
+    std::wstring folder;
+    if (!theme || !ReadFolder(&folder)) return;
+    if (theme->package.empty()) {
+        Show(kMissingPackageMessage);
+        return;
+    }
+    if (!ConfirmGameFolder(folder, theme->packageFileName)) return;
+    ShowInstallOutcome(folder, LoadTheme(*theme, folder));
+}
+
+void ApplySelectedTheme() {
+    const Theme* theme = SelectedTheme();
+    std::wstring folder;
+    if (!theme || !ReadFolder(&folder)) return;
+    if (!ConfirmGameFolder(folder, kListFileName)) return;
+    ShowInstallOutcome(folder, ApplyTheme(ThemeCatalog(), *theme, folder));
+}
+
+void RestoreOriginalClient() {
+    const std::wstring folder = ReadText(Control::EditBox1);
+    if (folder.empty()) {
+        Show(kChooseFolderMessage, kRestoreTitle);
+        return;
+    }
+    const RestoreResult result = RestoreOriginal(ThemeCatalog(), folder);
+    if (result.folderLookedAt) ShowGameFolderHint(folder);
+    Show(result.message, kRestoreTitle);
+}
+
+void ShowThemePreview(std::string_view address) {
+    const std::uint64_t call = ++g_latestPreview;
+    static PreviewPictures pictures(CarriedPicture);
+
+    // At once: the picture kept from an earlier download, else the carried
+    // one (an empty box when there is neither).
+    const std::string shown = pictures.AtOnce(address);
+    if (call == g_latestPreview) ShowPicture(shown);
+
+    // Then the download, whose picture replaces it and is kept. When no
+    // picture comes of it, what is shown stays.
+    std::string responseHeaders;
+    std::string gif = FetchPreviewGif(address, {}, &responseHeaders);
+    if (gif.empty()) return;
+    pictures.Keep(address, gif);
+    if (call == g_latestPreview && gif != shown) ShowPicture(std::move(gif));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,30 @@
+#pragma once
+// Handlers of the theme commands: each reads the controls, calls the
+// feature with the theme and the folder, and shows what came of it.
+
+#include <string_view>
+
+namespace quorvel {
+
+// "加载UI": writes the selected theme's package into the game folder of
+// "编辑框1". Asks first when the folder holds no ClientZips.txt, and "No"
+// writes nothing. After a successful write the folder is remembered for the
+// next run and the hint line says what the folder holds now.
+void LoadSelectedTheme();
+// "应用该UI": writes ClientZips.txt naming the selected theme's package (see
+// ApplyTheme), with the same question, memory and hint as "加载UI".
+void ApplySelectedTheme();
+// System menu "恢复原版(&R)": puts the client's own list of the folder in
+// "编辑框1" back (see RestoreOriginal); the outcome is always shown.
+void RestoreOriginalClient();
+
+// Shows the preview picture of `address` in "图片框1": at once the picture
+// downloaded from it earlier in this run, else the picture of that name
+// that the program carries (no picture when there is neither); then the
+// picture fetched from `address`, which is kept for the rest of the run.
+// A failed fetch leaves what is shown. When a later call has begun
+// meanwhile (a click handled during a wait of this one), this call writes
+// nothing more: the box always ends with the pictures of the latest call.
+void ShowThemePreview(std::string_view address);
+
+}  // namespace quorvel
