@@ -1,8 +1,9 @@
 """The game folder through the real program, by keyboard: with no folder
 remembered, the program finds the client by itself (here through an
 uninstall entry of the registry) and fills the box; Tab reaches the links,
-Enter on "加载UI" and Space on "应用该UI" write there, the folder is
-remembered, the system menu's "恢复原版" (Alt+Space, U) puts the client's
+Enter on "加载UI" and Space on "应用该UI" write there (the client's own
+list kept, with the theme's package in it, also after a client update),
+the folder is remembered, the system menu's "恢复原版" (Alt+Space, U) puts the client's
 own list back and removes the package, and "查找游戏目录" (Alt+Space, F)
 offers the folder again."""
 
@@ -18,6 +19,7 @@ BACKGROUND = (310, 300)       # the window's own background, between the edit bo
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\QuorvelE2EClient"
 SETTINGS_KEY = r"HKCU\Software\Quorvel"
 CLIENT_LIST = b"Aatrox.zip\r\nAhri.zip\r\nPatchData.zip\r\nUI.zip"
+CLIENT_UPDATE = CLIENT_LIST + b"\r\nYone.zip\r\n"  # the patcher's next list
 
 
 def main():
@@ -77,11 +79,26 @@ def main():
         while (game / "ClientZips.txt").read_bytes() == CLIENT_LIST and time.monotonic() < deadline:
             time.sleep(0.2)
         applied = (game / "ClientZips.txt").read_bytes()
-        check(applied != CLIENT_LIST and b"_JDDTB2.zip" in applied,
-              "Space on \"应用该UI\" wrote theme 1's list there")
+        # The client's list is not the standard one: it is kept as it is,
+        # with theme 1's package added (last, in a list this short).
+        check(applied == CLIENT_LIST + b"\r\n_JDDTB2.zip",
+              "Space on \"应用该UI\" wrote the client's list with theme 1's package in it")
         backup = game / "ClientZips.txt.bak"
         check(backup.exists() and backup.read_bytes() == CLIENT_LIST,
               "the client's own list is kept as ClientZips.txt.bak")
+
+        # A client update writes its own list over ours; Apply again (the
+        # focus is still on "应用该UI") puts the theme into the new list.
+        (game / "ClientZips.txt").write_bytes(CLIENT_UPDATE)
+        desktop.click(window, *BACKGROUND)
+        desktop.type_keys("space")
+        deadline = time.monotonic() + 10
+        while (game / "ClientZips.txt").read_bytes() == CLIENT_UPDATE and time.monotonic() < deadline:
+            time.sleep(0.2)
+        # Its lines joined by CR LF, none after the last.
+        check((game / "ClientZips.txt").read_bytes() == CLIENT_UPDATE[:-2] + b"\r\n_JDDTB2.zip",
+              "after the client's update, Apply kept every name of its new list")
+        check(backup.read_bytes() == CLIENT_UPDATE, "the backup holds the updated list")
         remembered = desktop.run("wine", "reg", "query", SETTINGS_KEY, "/v", "GameFolder",
                                  check=False).stdout
         check(windows_path.lower() in remembered.lower(),
@@ -92,8 +109,8 @@ def main():
         time.sleep(0.5)
         desktop.type_keys("u")
         answer_message("恢复原版", "Alt+Space, U: Restore")
-        check((game / "ClientZips.txt").read_bytes() == CLIENT_LIST,
-              "Restore put the client's own list back")
+        check((game / "ClientZips.txt").read_bytes() == CLIENT_UPDATE,
+              "Restore put the client's own (updated) list back byte for byte")
         check(not package.exists(), "Restore removed the package this program wrote")
 
         # "查找游戏目录" (Alt+Space, F) searches again and offers what it
