@@ -36,7 +36,7 @@ FinderState& State() {
 void SayOnHintLine(const std::wstring& text, bool warning) {
     Runtime().WriteProperty(Control::Label1, Property::Caption, text);
     Runtime().WriteProperty(Control::Label1, Property::TextColor,
-                            warning ? kWarningColor : kInfoColor);
+                            warning ? kWarningColor : kTextColor);
 }
 
 void Start(HWND window, Asker asker) {

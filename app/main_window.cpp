@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/colors.h"
 #include "app/game_folder_finder.h"
 #include "app/picture_box.h"
 #include "app/theme_handlers.h"
@@ -30,10 +31,6 @@ constexpr UINT kRaiseCreatedMessage = WM_APP + 1;
 // Each subclassed control keeps its own window procedure under this name.
 const wchar_t kOriginalProcProperty[] = L"Quorvel.OriginalProc";
 
-constexpr COLORREF Rgb(int r, int g, int b) {
-    return RGB(r, g, b);
-}
-
 enum class Kind { GroupBox, Label, Picture, Radio, Link, Edit, Button };
 
 struct ControlLayout {
@@ -41,35 +38,33 @@ struct ControlLayout {
     Kind kind;
     int x, y, width, height;
     const wchar_t* text;  // nullptr: the radio button's theme caption
-    COLORREF textColor;
+    Color textColor;
 };
 
 // Positions are client coordinates of the main window; the group box sits at
 // its top-left corner, so the controls inside it have the same coordinates.
 // The group box comes first: it lies beneath the controls inside it.
 const ControlLayout kLayout[] = {
-    {Control::GroupBox1, Kind::GroupBox, 0, 0, 416, 264, L"Quorvel", Rgb(96, 96, 96)},
+    {Control::GroupBox1, Kind::GroupBox, 0, 0, 416, 264, L"Quorvel", kGroupBoxColor},
     {Control::Label2, Kind::Label, 88, 16, 304, 16,
-     L"点击即可预览缩略图，应网络延迟加载图片可能会延迟", Rgb(192, 96, 0)},
-    {Control::PictureBox1, Kind::Picture, 120, 32, 288, 208, L"", 0},
-    {Control::Radio1, Kind::Radio, 24, 24, 80, 24, nullptr, Rgb(192, 96, 0)},
-    {Control::Radio2, Kind::Radio, 24, 64, 80, 24, nullptr, Rgb(192, 96, 0)},
-    {Control::Radio3, Kind::Radio, 24, 104, 80, 24, nullptr, Rgb(192, 96, 0)},
-    {Control::Radio4, Kind::Radio, 24, 136, 80, 24, nullptr, Rgb(192, 96, 0)},
-    {Control::Radio5, Kind::Radio, 24, 168, 80, 24, nullptr, Rgb(192, 96, 0)},
-    {Control::Radio6, Kind::Radio, 24, 200, 80, 24, nullptr, Rgb(192, 96, 0)},
-    {Control::Radio7, Kind::Radio, 24, 232, 80, 24, nullptr, Rgb(192, 96, 0)},
-    {Control::Link1, Kind::Link, 128, 240, 80, 16, L"加载UI", Rgb(0, 0, 255)},
-    {Control::Link2, Kind::Link, 208, 240, 80, 16, L"应用该UI", Rgb(0, 0, 255)},
-    {Control::Link3, Kind::Link, 288, 240, 120, 16, L"操作流程（小白必看）", Rgb(0, 0, 255)},
+     L"点击即可预览缩略图，应网络延迟加载图片可能会延迟", kAccentColor},
+    {Control::PictureBox1, Kind::Picture, 120, 32, 288, 208, L"", Color{}},
+    {Control::Radio1, Kind::Radio, 24, 24, 80, 24, nullptr, kAccentColor},
+    {Control::Radio2, Kind::Radio, 24, 64, 80, 24, nullptr, kAccentColor},
+    {Control::Radio3, Kind::Radio, 24, 104, 80, 24, nullptr, kAccentColor},
+    {Control::Radio4, Kind::Radio, 24, 136, 80, 24, nullptr, kAccentColor},
+    {Control::Radio5, Kind::Radio, 24, 168, 80, 24, nullptr, kAccentColor},
+    {Control::Radio6, Kind::Radio, 24, 200, 80, 24, nullptr, kAccentColor},
+    {Control::Radio7, Kind::Radio, 24, 232, 80, 24, nullptr, kAccentColor},
+    {Control::Link1, Kind::Link, 128, 240, 80, 16, L"加载UI", kLinkColor},
+    {Control::Link2, Kind::Link, 208, 240, 80, 16, L"应用该UI", kLinkColor},
+    {Control::Link3, Kind::Link, 288, 240, 120, 16, L"操作流程（小白必看）", kLinkColor},
     {Control::EditBox1, Kind::Edit, 8, 272, 296, 24, L"请正确设置游戏目录否则会加载UI失败",
-     Rgb(0, 0, 0)},
-    {Control::BrowseButton, Kind::Button, 320, 272, 80, 32, L"浏览", 0},
+     kTextColor},
+    {Control::BrowseButton, Kind::Button, 320, 272, 80, 32, L"浏览", Color{}},
     {Control::Label1, Kind::Label, 8, 304, 408, 16, L"请浏览下您的游戏目录吧 亲！  完美支持S4",
-     Rgb(0, 0, 0)},
+     kTextColor},
 };
-
-constexpr COLORREF kLinkHoverColor = Rgb(10, 36, 106);
 
 using Handler = void (*)();
 
@@ -424,7 +419,7 @@ bool CreateControls(HWND window, HINSTANCE instance) {
         HWND control = CreateControl(window, instance, layout, font);
         if (!control) return false;
         g_state.controls[Index(layout.control)] = control;
-        g_state.textColors[Index(layout.control)] = layout.textColor;
+        g_state.textColors[Index(layout.control)] = layout.textColor.bgr;
     }
     // Tab goes from the theme to the folder box and Browse, then to the
     // links: the tab order is the order of the children, so the links
@@ -447,13 +442,13 @@ bool CreateControls(HWND window, HINSTANCE instance) {
 LRESULT ColorControl(HDC dc, HWND controlWindow) {
     const Control control = ControlFromWindow(controlWindow);
     if (control == Control::EditBox1) {
-        SetTextColor(dc, RGB(0, 0, 0));
-        SetBkColor(dc, RGB(255, 255, 255));
+        SetTextColor(dc, kTextColor.bgr);
+        SetBkColor(dc, kEditBackColor.bgr);
         return reinterpret_cast<LRESULT>(g_state.whiteBrush);
     }
     COLORREF color = control == Control::Count ? GetSysColor(COLOR_WINDOWTEXT)
                                                : g_state.textColors[Index(control)];
-    if (IsLink(control) && g_state.hoveredLink == control) color = kLinkHoverColor;
+    if (IsLink(control) && g_state.hoveredLink == control) color = kLinkHoverColor.bgr;
     SetTextColor(dc, color);
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     return reinterpret_cast<LRESULT>(g_state.faceBrush);

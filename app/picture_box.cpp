@@ -1,11 +1,11 @@
 #include "app/picture_box.h"
 
-#include <shlwapi.h>
 #include <wrl/client.h>
 
 #include <memory>
 #include <vector>
 
+#include "platform/memory_stream.h"
 #include "platform/scoped_handles.h"
 #include "preview/image_probe.h"
 
@@ -80,9 +80,7 @@ std::unique_ptr<Picture> DecodePicture(std::string_view bytes) {
     if (!IsShownPicture(bytes)) return nullptr;
     GdiplusSession gdiplus;
     if (!gdiplus.ok()) return nullptr;
-    ComPtr<IStream> stream;
-    stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()),
-                                    static_cast<UINT>(bytes.size())));
+    ComPtr<IStream> stream = MemoryStreamOf(bytes);
     if (!stream) return nullptr;
     GdipImage image;
     if (Gdiplus::DllExports::GdipCreateBitmapFromStream(stream.Get(), image.putBitmap()) !=

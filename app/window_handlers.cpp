@@ -46,7 +46,7 @@ bool g_haveLastCheck = false;
 
 void ShowHint(const FolderHint& hint) {
     Runtime().WriteProperty(Control::Label1, Property::Caption, hint.text);
-    const Color color = hint.warning ? kWarningColor : kInfoColor;
+    const Color color = hint.warning ? kWarningColor : kTextColor;
     // Repaint only when the colour changes: this runs on every mouse move.
     const PropertyValue current = Runtime().ReadProperty(Control::Label1, Property::TextColor);
     if (!std::holds_alternative<Color>(current) || !(std::get<Color>(current) == color))

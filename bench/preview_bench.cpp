@@ -118,7 +118,7 @@ void PiecesTable(HWND box, const std::string& base, int rounds, const std::vecto
             const std::string body = quorvel::WebRequest(address);
             const auto t1 = Clock::now();
             std::string gif;
-            quorvel::TranscodeImage(body, quorvel::kImageFormatGif, {}, &gif);
+            quorvel::TranscodeImage(body, quorvel::kImageFormatGif, &gif);
             const auto t2 = Clock::now();
             quorvel::SetPictureBoxImage(box, gif);
             UpdateWindow(box);

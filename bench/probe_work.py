@@ -295,12 +295,12 @@ def shapes():
 
 
 def parse(output):
-    """{name: (verdict, probe s, decode s)} from the bench's lines."""
+    """{name: (verdict, probe s, decode s, GIF bytes)} from the bench's lines."""
     rows = {}
     for line in output.splitlines()[1:]:
         parts = line.split()
         if len(parts) >= 6:
-            rows[parts[0]] = (parts[2], float(parts[3]), float(parts[4]))
+            rows[parts[0]] = (parts[2], float(parts[3]), float(parts[4]), int(parts[5]))
     return rows
 
 
@@ -331,21 +331,23 @@ def main():
         env = dict(os.environ, QUORVEL_WINE_STATE=os.path.join(os.path.abspath(args.build_dir), "wine"))
         exe = os.path.join(os.path.abspath(args.build_dir), "bench", "probe_work_bench.exe")
         print(f"{'file':42} {'MiB':>6} {'expected':8} {'verdict':14} {'native':>8} {'probe':>8} {'probe+decode':>12}"
-              f" {'wall':>7}   (CPU seconds; wall: the Wine process)")
+              f" {'GIF KB':>7} {'wall':>7}")
+        print("(CPU seconds: the probe natively, the probe under Wine, probe and decode under Wine; the size of the"
+              " preview GIF made; wall seconds of the Wine process)")
         worst = (0.0, "")
         for name, expected, size in files:
             started = time.monotonic()
             try:
                 out = subprocess.run([os.path.join(ROOT, "tools", "wine-run"), exe, os.path.join(folder, name)],
                                      env=env, capture_output=True, text=True, timeout=args.timeout).stdout
-                verdict, probe, decode = parse(out).get(name, ("?", float("nan"), float("nan")))
+                verdict, probe, decode, gif = parse(out).get(name, ("?", float("nan"), float("nan"), 0))
                 wall = f"{time.monotonic() - started:7.2f}"
             except subprocess.TimeoutExpired:
-                verdict, probe, decode = "timeout", float("nan"), float(args.timeout)
+                verdict, probe, decode, gif = "timeout", float("nan"), float(args.timeout), 0
                 wall = f">{args.timeout:.0f}"
             n = native.get(name, ("", float("nan"), 0))[1]
             print(f"{name:42} {size / 2**20:6.1f} {expected:8} {verdict:14} {n:8.3f} {probe:8.3f} {decode:12.3f}"
-                  f" {wall:>7}")
+                  f" {gif / 1024:7.1f} {wall:>7}")
             sys.stdout.flush()
             if decode == decode:
                 worst = max(worst, (decode, name))

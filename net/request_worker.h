@@ -15,19 +15,10 @@
 #include <string_view>
 
 #include "net/request_record.h"
+#include "platform/memory_stream.h"
 #include "platform/scoped_handles.h"
 
 namespace quorvel {
-
-// A growable memory stream (CreateStreamOnHGlobal); null when out of memory.
-ComPtr<IStream> CreateMemoryStream();
-
-// The stream's whole content, read from position 0; nothing when it cannot
-// be read.
-std::optional<std::string> ReadWholeStream(IStream* stream);
-// Writes `bytes` from position 0 and cuts the stream after them, so that
-// nothing of a longer earlier content is left behind.
-bool WriteWholeStream(IStream* stream, std::string_view bytes);
 
 // The record that the stream holds, through DecodeRecord. A failed read
 // leaves `record` alone.

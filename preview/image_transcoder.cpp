@@ -13,10 +13,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/memory_stream.h"
 #include "platform/scoped_handles.h"
-#include "net/text_helpers.h"
-#include "platform/code_pages.h"
-#include "platform/file_io.h"
 #include "preview/color_quantizer.h"
 #include "preview/image_probe.h"
 #include "preview/shrink_pixels.h"
@@ -61,26 +59,10 @@ struct DecodedPicture {
     UINT height = 0;
 };
 
-// A memory stream over a copy of `bytes`; null when memory ran out.
-ComPtr<IStream> StreamOverCopy(std::string_view bytes) {
-    ComPtr<IStream> stream;
-    ScopedGlobal block(GlobalAlloc(GMEM_FIXED, bytes.size()));
-    if (!block) return nullptr;  // nothing copied anywhere
-    {
-        GlobalLockScope lock(block.get());
-        if (lock.address() == nullptr) return nullptr;
-        std::memcpy(lock.address(), bytes.data(), bytes.size());
-    }
-    if (FAILED(CreateStreamOnHGlobal(block.get(), TRUE, stream.ReleaseAndGetAddressOf())))
-        return nullptr;
-    block.release();  // the stream frees it now
-    return stream;
-}
-
 // Decodes `image` with GDI+ (which must be running). False when GDI+ makes
 // no picture of it, or one without pixels or beyond the size limit.
 bool DecodeImage(std::string_view image, DecodedPicture* decoded) {
-    decoded->source = StreamOverCopy(image);
+    decoded->source = MemoryStreamOf(image);
     if (!decoded->source) return false;
     if (flat::GdipCreateBitmapFromStream(decoded->source.Get(), decoded->image.putBitmap()) !=
             gp::Ok ||
@@ -95,32 +77,10 @@ bool DecodeImage(std::string_view image, DecodedPicture* decoded) {
 
 // The bytes that `encoder` makes of `image`; empty when it makes none.
 std::string EncodeImage(gp::GpImage* image, const CLSID& encoder) {
-    ComPtr<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf()))) return {};
+    ComPtr<IStream> stream = CreateMemoryStream();
+    if (!stream) return {};
     if (flat::GdipSaveImageToStream(image, stream.Get(), &encoder, nullptr) != gp::Ok) return {};
-    HGLOBAL block = nullptr;
-    if (FAILED(GetHGlobalFromStream(stream.Get(), &block))) return {};
-    GlobalLockScope lock(block);
-    if (lock.address() == nullptr) return {};  // nothing was encoded
-    // The block may be larger than what the stream holds; the stream's own
-    // size is the length of the picture.
-    std::size_t size = GlobalSize(block);
-    STATSTG stat{};
-    if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart < size) {
-        size = static_cast<std::size_t>(stat.cbSize.QuadPart);
-    }
-    return std::string(static_cast<const char*>(lock.address()), size);
-}
-
-// Creates or truncates the file named by the code page 936 text `name` and
-// writes `bytes` into it. Failures are not reported.
-void WriteTargetFile(std::string_view name, std::string_view bytes) {
-    const std::wstring wideName = ToWide(kCodePageGbk, AsText(name));
-    if (wideName.empty()) return;
-    ScopedHandle file(CreateFileW(wideName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return;
-    WriteAllToFile(file.get(), bytes);
+    return ReadWholeStream(stream.Get()).value_or(std::string());
 }
 
 // `source` shrunk to `newWidth` x `newHeight` (ShrinkPixels), as B, G, R, A
@@ -237,45 +197,10 @@ std::string Reencode(std::string_view image, int format, UINT maxWidth, UINT max
 
 }  // namespace
 
-std::string GbkToUtf16(std::string_view text, bool dropTerminator) {
-    const std::string_view narrow = AsText(text);
-    if (narrow.empty()) return {};
-    std::wstring wide = ToWide(kCodePageGbk, narrow);
-    if (wide.empty()) return {};
-    if (!dropTerminator) wide.push_back(L'\0');
-    std::string bytes(wide.size() * 2, '\0');
-    for (std::size_t i = 0; i < wide.size(); ++i) {  // little-endian whatever the host
-        bytes[2 * i] = static_cast<char>(wide[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>((wide[i] >> 8) & 0xFF);
-    }
-    return bytes;
-}
-
-bool IsBlankFileName(std::string_view text) {
-    // Walks the text character by character, so that the second byte of a
-    // two-byte character is never taken for the start of an A1 A1 pair.
-    const std::string_view name = AsText(text);
-    std::size_t i = 0;
-    while (i < name.size()) {
-        const auto lead = static_cast<unsigned char>(name[i]);
-        if (lead == ' ') {
-            ++i;
-        } else if (lead == 0xA1 && i + 1 < name.size() &&
-                   static_cast<unsigned char>(name[i + 1]) == 0xA1) {
-            i += 2;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool TranscodeImage(std::string_view image, int format, std::string_view targetFile,
-                    std::string* output) {
+bool TranscodeImage(std::string_view image, int format, std::string* output) {
     constexpr UINT kAnySize = std::numeric_limits<UINT>::max();
     std::string bytes = Reencode(image, format, kAnySize, kAnySize);
     if (bytes.empty()) return false;
-    if (!IsBlankFileName(targetFile)) WriteTargetFile(targetFile, bytes);
     if (output) output->swap(bytes);
     return true;
 }

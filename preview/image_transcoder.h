@@ -17,18 +17,15 @@ enum ImageFormat : int {
 
 // Decodes `image` (BMP, GIF, JPEG, PNG, TIFF or ICO; of a multi-frame
 // picture the first frame) and encodes it anew in `format`. True when bytes
-// were encoded: `output` (when given) then holds exactly those bytes and,
-// unless `targetFile` is blank, they have also been written to the file of
-// that name (a code page 936 text; a failed write is not reported). False
+// were encoded: `output` (when given) then holds exactly those bytes. False
 // when nothing was encoded (no picture, an unknown format code, a picture
 // larger than 8192 pixels on a side, GDI+ unavailable): `output` is left as
-// it was and no file is touched.
+// it was.
 //
 // GIF output is quantised by our own colour quantiser to an 8-bit palette
 // picture (with a transparent entry for transparent pixels) before the
 // GIF encoder sees it.
-bool TranscodeImage(std::string_view image, int format, std::string_view targetFile = {},
-                    std::string* output = nullptr);
+bool TranscodeImage(std::string_view image, int format, std::string* output = nullptr);
 
 // The GIF of `image` for a preview box that stretches whatever it shows:
 // as TranscodeImage(image, kImageFormatGif) gives it, except that a picture
@@ -37,14 +34,5 @@ bool TranscodeImage(std::string_view image, int format, std::string_view targetF
 // picture costs the GIF encoder and the box no more than a small one. Empty
 // when nothing was encoded.
 std::string TranscodePreviewGif(std::string_view image, int maxWidth, int maxHeight);
-
-// The UTF-16 little-endian bytes of a code page 936 text (which ends at its
-// first zero byte), with the terminating zero unit unless `dropTerminator`.
-// An empty text gives an empty result.
-std::string GbkToUtf16(std::string_view text, bool dropTerminator = false);
-
-// True when `text` holds nothing but ASCII spaces and ideographic spaces
-// (the code page 936 pair A1 A1): such a target file name writes no file.
-bool IsBlankFileName(std::string_view text);
 
 }  // namespace quorvel

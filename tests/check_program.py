@@ -26,7 +26,7 @@ FORBIDDEN_DLLS = {"comctl32.dll"}
 # Loaded at their first call (delay-loaded), so that the window does not
 # wait for them: they must not be in the import table that the loader
 # resolves before the program starts.
-DELAY_LOADED_DLLS = {"wininet.dll", "gdiplus.dll", "shell32.dll", "shlwapi.dll"}
+DELAY_LOADED_DLLS = {"wininet.dll", "gdiplus.dll", "shell32.dll"}
 RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 10, 14, 16, 24
 PACKAGES = ["_JDDTB2.zip", "_ZdjjUI.zip", "_HKUI5.2.zip", "_MNUI.zip", "_ZS2UI.zip",
             "_ZQUI.zip", "_ZQ2UI.zip"]

@@ -64,7 +64,7 @@ def main():
         # Every control's place and caption, measured inside a window made
         # by the program's own code at this DPI (the Windows tests of the
         # window, which fail at any other DPI).
-        tests = Path(args.build_dir) / "tests" / "ui_tests.exe"
+        tests = Path(args.build_dir) / "tests" / "app_tests.exe"
         env = dict(desktop.env, QUORVEL_EXPECT_DPI=str(DPI))
         result = subprocess.run([str(desktop.tools / "wine-run"), str(tests),
                                  "--gtest_filter=MainWindowDpiTest.*"],

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the full-disk cases of themes_tests against a tiny tmpfs that Wine
+# Runs the full-disk cases of app_tests against a tiny tmpfs that Wine
 # reaches through drive Z:. Mounting needs root; elsewhere the test is
 # reported as skipped (exit 77).
 # Usage: run_full_disk.sh THEMES_TESTS_EXE WINE_RUN MOUNT_POINT

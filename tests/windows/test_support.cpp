@@ -1,11 +1,12 @@
 #include "test_support.h"
 
-#include <shlwapi.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "platform/file_io.h"
+#include "platform/memory_stream.h"
 #include "platform/scoped_handles.h"
 
 namespace quorvel::testing {
@@ -14,6 +15,42 @@ namespace {
 // The \\?\ form, which reaches paths longer than MAX_PATH.
 std::wstring LongForm(const std::wstring& path) {
     return path.rfind(L"\\\\?\\", 0) == 0 ? path : L"\\\\?\\" + path;
+}
+
+}  // namespace
+
+bool RunningUnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+std::optional<std::string> ReadFileIfThere(const std::wstring& path) {
+    std::string bytes;
+    unsigned long error = 0;
+    if (ReadWholeFile(path, std::size_t{1} << 30, &bytes, &error) != FileRead::Read)
+        return std::nullopt;
+    return bytes;
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+    return ReadFileIfThere(path).value_or("<missing>");
+}
+
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::wstring> Listing(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    ScopedFindHandle search(FindFirstFileW((LongForm(folder) + L"\\*").c_str(), &found));
+    if (!search) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(search.get(), &found));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void RemoveTree(const std::wstring& folder) {
@@ -26,32 +63,20 @@ void RemoveTree(const std::wstring& folder) {
                 const std::wstring name = found.cFileName;
                 if (name == L"." || name == L"..") continue;
                 const std::wstring item = reach + L"\\" + name;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    RemoveTree(item);
-                    continue;
-                }
                 SetFileAttributesW(item.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(item.c_str());
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                    // A junction or link goes as a link: what it points to
+                    // is outside the tree and stays.
+                    if (!RemoveDirectoryW(item.c_str())) DeleteFileW(item.c_str());
+                } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    RemoveTree(item);
+                } else {
+                    DeleteFileW(item.c_str());
+                }
             } while (FindNextFileW(search.get(), &found));
         }
     }
     RemoveDirectoryW(reach.c_str());
-}
-
-}  // namespace
-
-bool RunningUnderWine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
-std::string ReadFileBytes(const std::wstring& path) {
-    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file) return "<missing>";
-    std::string bytes;
-    if (!ReadAllFromFile(file.get(), std::size_t{1} << 30, &bytes)) return "<unreadable>";
-    return bytes;
 }
 
 bool WriteFileBytes(const std::wstring& path, std::string_view bytes) {
@@ -73,17 +98,7 @@ TempFolder::TempFolder(const std::wstring& leaf) {
 
 TempFolder::~TempFolder() { RemoveTree(path_); }
 
-std::vector<std::wstring> TempFolder::Names() const {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    ScopedFindHandle search(FindFirstFileW((LongForm(path_) + L"\\*").c_str(), &found));
-    if (!search) return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(search.get(), &found));
-    return names;
-}
+std::vector<std::wstring> TempFolder::Names() const { return Listing(path_); }
 
 int TempFolder::FileCount() const {
     int count = 0;
@@ -106,9 +121,7 @@ DecodedPicture DecodePicture(std::string_view bytes) {
     namespace flat = Gdiplus::DllExports;
     DecodedPicture decoded;
     GdiplusSession gdiplus;
-    ComPtr<IStream> stream;
-    stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()),
-                                    static_cast<UINT>(bytes.size())));
+    ComPtr<IStream> stream = MemoryStreamOf(bytes);
     if (!stream) return decoded;
     GdipImage image;
     if (flat::GdipCreateBitmapFromStream(stream.Get(), image.putBitmap()) != Gdiplus::Ok || !image) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +15,18 @@ namespace quorvel::testing {
 // True under Wine, where a few platform behaviours differ from Windows.
 bool RunningUnderWine();
 
-// The whole content of a file, or "<missing>" when it cannot be opened.
+// The whole content of a file; nothing when it cannot be read.
+std::optional<std::string> ReadFileIfThere(const std::wstring& path);
+// The whole content of a file, or "<missing>" when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
+// True when there is a file or folder at `path`.
+bool Exists(const std::wstring& path);
+// Names of the files and folders directly in `folder`, sorted.
+std::vector<std::wstring> Listing(const std::wstring& folder);
+// Removes `folder` with everything in it, long paths included. A junction
+// or symbolic link inside is removed as a link: the walk never enters it,
+// so nothing outside the tree is touched.
+void RemoveTree(const std::wstring& folder);
 // Creates or replaces the file with exactly `bytes`; false on any failure.
 bool WriteFileBytes(const std::wstring& path, std::string_view bytes);
 // A file of the source tree by its path there ("tests/data/..."); empty
@@ -47,7 +58,7 @@ public:
 
     const std::wstring& path() const { return path_; }
     std::wstring file(const std::wstring& name) const { return path_ + L"\\" + name; }
-    // Names of the files and folders directly in it.
+    // Names of the files and folders directly in it, sorted.
     std::vector<std::wstring> Names() const;
     // Number of files (not folders) directly in it.
     int FileCount() const;

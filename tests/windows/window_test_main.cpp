@@ -1,9 +1,8 @@
-// Test programs run on one user-interface thread with the window runtime
-// initialised (OLE, the program's folder as current folder), as the
-// program does.
+// Test programs run on one user-interface thread initialised as the
+// program's (OLE, the program's folder as current folder).
 #include <gtest/gtest.h>
 
-#include "app/win32_runtime.h"
+#include "platform/event_loop.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

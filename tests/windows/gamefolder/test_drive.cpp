@@ -1,6 +1,7 @@
 #include "test_drive.h"
 
 #include "platform/scoped_handles.h"
+#include "test_support.h"
 
 #include <winioctl.h>
 
@@ -39,33 +40,6 @@ std::string Quoted(const std::string& text) {
 }
 
 std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
-
-bool Exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Removes a tree on Windows without entering junctions (they are removed
-// as links).
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW data;
-    const ScopedFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &data));
-    if (find) {
-        do {
-            const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring path = folder + L"\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-                RemoveDirectoryW(path.c_str()) || DeleteFileW(path.c_str());
-            } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(path.c_str());
-            }
-        } while (FindNextFileW(find.get(), &data));
-    }
-    RemoveDirectoryW(folder.c_str());
-}
 
 // A junction `link` -> `target` through FSCTL_SET_REPARSE_POINT (needs no
 // privilege on Windows; Wine 8 answers ERROR_NOT_SUPPORTED).

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_runtime.h"
+#include "platform/event_loop.h"
 #include "net/request_composition.h"
 #include "net/web_request.h"
 #include "net_test_support.h"
@@ -348,7 +348,7 @@ TEST(WebRequest, ClosingTheWindowEndsTheWaitAtOnce) {
     EXPECT_EQ(WebRequest(ServerUrl("/never"), Limit(30, &headers)), kTimeoutText);
     EXPECT_LT(NowMs() - start, 3000u);
     EXPECT_EQ(headers, "untouched");
-    EXPECT_TRUE(Runtime().QuitPending());  // the quit request stays for the event loop
+    EXPECT_TRUE(QuitPending());  // the quit request stays for the event loop
     // A request made while the quit request is pending ends at once too.
     EXPECT_EQ(WebRequest(ServerUrl("/bytes?n=10"), Limit(30)), kTimeoutText);
     MSG message;

@@ -1,5 +1,5 @@
-// TranscodeImage and GbkToUtf16 through the real GDI+, OLE streams and file
-// system (under Wine in the test run).
+// TranscodeImage through the real GDI+ and OLE streams
+// (under Wine in the test run).
 
 #include "preview/image_transcoder.h"
 
@@ -133,9 +133,6 @@ bool Near(gp::ARGB a, gp::ARGB b, int tolerance) {
     return true;
 }
 
-// A folder as a code page 936 text, for TranscodeImage's target file.
-std::string GbkPathOf(const TempFolder& folder) { return FromWide(kCodePageGbk, folder.path()); }
-
 const char* FormatName(int format) {
     static const char* const names[] = {"?", "BMP", "JPEG", "GIF", "TIFF", "PNG"};
     return format >= 1 && format <= 5 ? names[format] : names[0];
@@ -159,7 +156,7 @@ TEST(TranscodeImage, EveryInputFormatToEveryCode) {
         for (int format = kImageFormatBmp; format <= kImageFormatPng; ++format) {
             SCOPED_TRACE(std::string(FormatName(input)) + " -> " + FormatName(format));
             std::string output = "previous";
-            ASSERT_TRUE(TranscodeImage(source, format, {}, &output));
+            ASSERT_TRUE(TranscodeImage(source, format, &output));
             EXPECT_TRUE(HasSignatureOf(output, format));
             const Decoded d = DecodePicture(output);
             ASSERT_TRUE(d.ok);
@@ -203,7 +200,7 @@ TEST(TranscodeImage, GifFromTrueColourPicturesDecodesToOurQuantisedPicture) {
     const std::vector<std::uint32_t> source = FixturePixels(/*transparent=*/true);
     const std::string png = FixtureBytes(kImageFormatPng, /*transparent=*/true);
     std::string gif;
-    ASSERT_TRUE(TranscodeImage(png, kImageFormatGif, {}, &gif));
+    ASSERT_TRUE(TranscodeImage(png, kImageFormatGif, &gif));
     EXPECT_GT(gif.size(), 100u);
     const Decoded d = DecodePicture(gif);
     ASSERT_TRUE(d.ok);
@@ -255,7 +252,7 @@ TEST(TranscodeImage, GifOfAManyColouredPictureIsCloseToIt) {
         png = Encode(bitmap.get(), kImageFormatPng);
     }
     std::string gif;
-    ASSERT_TRUE(TranscodeImage(png, kImageFormatGif, {}, &gif));
+    ASSERT_TRUE(TranscodeImage(png, kImageFormatGif, &gif));
     const Decoded d = DecodePicture(gif);
     ASSERT_TRUE(d.ok);
     ASSERT_EQ(d.width, static_cast<UINT>(w));
@@ -265,7 +262,7 @@ TEST(TranscodeImage, GifOfAManyColouredPictureIsCloseToIt) {
     EXPECT_GT(PsnrOfOpaque(pixels, d), 32.0);
 }
 
-TEST(TranscodeImage, NothingEncodedLeavesOutputAndFilesAlone) {
+TEST(TranscodeImage, NothingEncodedLeavesOutputAlone) {
     const std::string png = FixtureBytes(kImageFormatPng);
     const struct {
         const char* name;
@@ -282,107 +279,10 @@ TEST(TranscodeImage, NothingEncodedLeavesOutputAndFilesAlone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
         std::string output = "previous bytes";
-        EXPECT_FALSE(TranscodeImage(c.image, c.format, GbkPathOf(folder) + "\\out.bin", &output));
+        EXPECT_FALSE(TranscodeImage(c.image, c.format, &output));
         EXPECT_EQ(output, "previous bytes");
-        EXPECT_TRUE(folder.Names().empty());
         EXPECT_FALSE(TranscodeImage(c.image, c.format));  // no output given
-    }
-}
-
-TEST(TranscodeImage, TargetFiles) {
-    const std::string png = FixtureBytes(kImageFormatPng);
-    std::string expected;
-    ASSERT_TRUE(TranscodeImage(png, kImageFormatGif, {}, &expected));
-
-    // Blank names write nothing.
-    for (const std::string blank : {std::string(), std::string("   "), std::string("\xA1\xA1"),
-                                    std::string(" \xA1\xA1 \xA1\xA1  ")}) {
-        TempFolder folder;
-        wchar_t previous[MAX_PATH];
-        GetCurrentDirectoryW(MAX_PATH, previous);
-        SetCurrentDirectoryW(folder.path().c_str());
-        std::string output;
-        EXPECT_TRUE(TranscodeImage(png, kImageFormatGif, blank, &output));
-        SetCurrentDirectoryW(previous);
-        EXPECT_EQ(output, expected);
-        EXPECT_TRUE(folder.Names().empty()) << "name of " << blank.size() << " bytes";
-    }
-
-    // A name with Chinese characters and leading spaces is used as given,
-    // untrimmed; an existing longer file is truncated.
-    {
-        TempFolder folder;
-        const std::wstring wideName = L"  \x9884\x89C8\x56FE.gif";  // "  预览图.gif"
-        ASSERT_TRUE(WriteFileBytes(folder.path() + L"\\" + wideName, std::string(100000, 'x')));
-        const std::string gbkName = "  \xD4\xA4\xC0\xC0\xCD\xBC.gif";
-        std::string output;
-        EXPECT_TRUE(TranscodeImage(png, kImageFormatGif, GbkPathOf(folder) + "\\" + gbkName, &output));
-        EXPECT_EQ(output, expected);
-        EXPECT_EQ(ReadFileBytes(folder.path() + L"\\" + wideName), expected);
-        EXPECT_EQ(folder.Names().size(), 1u);
-    }
-
-    // An unwritable target: the result and output are as without it.
-    {
-        TempFolder folder;
-        std::string output;
-        EXPECT_TRUE(TranscodeImage(png, kImageFormatGif, GbkPathOf(folder) + "\\no such folder\\out.gif", &output));
-        EXPECT_EQ(output, expected);
-        EXPECT_TRUE(folder.Names().empty());
-        output.clear();
-        EXPECT_TRUE(TranscodeImage(png, kImageFormatGif, GbkPathOf(folder) + "\\bad|name?.gif", &output));
-        EXPECT_EQ(output, expected);
-        // No output asked for: the file is still written.
-        EXPECT_TRUE(TranscodeImage(png, kImageFormatPng, GbkPathOf(folder) + "\\only-file.png"));
-        EXPECT_TRUE(HasSignatureOf(ReadFileBytes(folder.path() + L"\\only-file.png"), kImageFormatPng));
-    }
-}
-
-TEST(TranscodeImage, BlankNamesAreSpacesAndIdeographicSpacesOnly) {
-    const struct {
-        std::string text;
-        bool blank;
-    } cases[] = {
-        {"", true},
-        {" ", true},
-        {"\xA1\xA1", true},
-        {"  \xA1\xA1 \xA1\xA1 ", true},
-        {std::string("  \0abc", 6), true},  // a text ends at its first zero byte
-        {"\t", false},
-        {" \r\n ", false},
-        {"a", false},
-        {"\xA1", false},
-        {"\xB0\xA1\xA1", false},  // a character B0 A1 and a lone A1
-        {" \xB0\xA1 ", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(IsBlankFileName(c.text), c.blank) << c.text;
-}
-
-TEST(GbkToUtf16, Conversions) {
-    const struct {
-        std::string text;
-        bool dropTerminator;
-        std::string expected;
-    } cases[] = {
-        {"", false, ""},
-        {"", true, ""},
-        {"A", false, std::string("A\0\0\0", 4)},
-        {"A", true, std::string("A\0", 2)},
-        {"\xD6\xD0", false, std::string("\x2D\x4E\0\0", 4)},  // 中
-        {"\xD6\xD0", true, std::string("\x2D\x4E", 2)},
-        {"a\xD6\xD0z", true, std::string("a\0\x2D\x4Ez\0", 6)},
-        {std::string("A\0B", 3), false, std::string("A\0\0\0", 4)},
-        {"{557CF402-1A04-11D3-9A73-0000F81EF32E}", true,
-         [] {
-             std::string s;
-             for (char c : std::string("{557CF402-1A04-11D3-9A73-0000F81EF32E}")) s += std::string{c, '\0'};
-             return s;
-         }()},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(GbkToUtf16(c.text, c.dropTerminator), c.expected) << c.text << " drop=" << c.dropTerminator;
     }
 }
 
@@ -395,7 +295,7 @@ TEST(TranscodeImage, HostileCorpusNeitherCrashesNorHangs) {
         const std::string bytes = ReadSourceFile("tests/data/hostile/" + name);
         for (int format : {kImageFormatGif, kImageFormatPng}) {
             std::string output = "untouched";
-            const bool encoded = TranscodeImage(bytes, format, {}, &output);
+            const bool encoded = TranscodeImage(bytes, format, &output);
             if (expected == "refused") EXPECT_FALSE(encoded);
             if (encoded) {
                 const Decoded d = DecodePicture(output);
@@ -422,7 +322,7 @@ TEST(TranscodeImage, DamagedPicturesNeverCrash) {
             for (int i = 0; i < flips; ++i) bad[random() % bad.size()] = static_cast<char>(random());
             if (round % 5 == 0) bad.resize(random() % bad.size());
             std::string output;
-            if (TranscodeImage(bad, kImageFormatGif, {}, &output)) {
+            if (TranscodeImage(bad, kImageFormatGif, &output)) {
                 EXPECT_TRUE(DecodePicture(output).ok) << FormatName(format) << " round " << round;
             }
         }
@@ -439,7 +339,7 @@ TEST(TranscodeImage, PicturesBeyondTheSizeLimitAreRefused) {
         const std::string png = Encode(bitmap.get(), kImageFormatPng);
         ASSERT_FALSE(png.empty());
         std::string output;
-        EXPECT_EQ(TranscodeImage(png, kImageFormatGif, {}, &output), size.first <= 8192 && size.second <= 8192)
+        EXPECT_EQ(TranscodeImage(png, kImageFormatGif, &output), size.first <= 8192 && size.second <= 8192)
             << size.first << "x" << size.second;
     }
 }
@@ -464,11 +364,11 @@ TEST(TranscodeImage, RepeatedCallsDoNotLeak) {
         return counters.PagefileUsage;
     };
     std::string output;
-    for (int i = 0; i < 5; ++i) TranscodeImage(bmp, kImageFormatGif, {}, &output);  // warm up
+    for (int i = 0; i < 5; ++i) TranscodeImage(bmp, kImageFormatGif, &output);  // warm up
     const SIZE_T before = usage();
     const DWORD handlesBefore = [] { DWORD n = 0; GetProcessHandleCount(GetCurrentProcess(), &n); return n; }();
     for (int i = 0; i < 60; ++i) {
-        ASSERT_TRUE(TranscodeImage(bmp, i % 2 ? kImageFormatGif : kImageFormatPng, {}, &output));
+        ASSERT_TRUE(TranscodeImage(bmp, i % 2 ? kImageFormatGif : kImageFormatPng, &output));
     }
     const SIZE_T after = usage();
     DWORD handlesAfter = 0;

@@ -7,7 +7,6 @@
 #include <windows.h>
 #include <objbase.h>
 #include <objidl.h>
-#include <shlwapi.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_stream.h"
 #include "platform/scoped_handles.h"
 #include "preview/image_transcoder.h"
 
@@ -69,8 +69,7 @@ struct Seen {
 Seen Look(const std::string& bytes) {
     Seen seen;
     GdiplusSession gdiplus;
-    ComPtr<IStream> stream;
-    stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
+    ComPtr<IStream> stream = MemoryStreamOf(bytes);
     GdipImage image;
     if (!stream || flat::GdipCreateBitmapFromStream(stream.Get(), image.putBitmap()) != Gdiplus::Ok) return seen;
     flat::GdipGetImageWidth(image.get(), &seen.width);
@@ -108,13 +107,13 @@ void DropQuitRequests() {
 
 std::string Gif(std::string_view image) {
     std::string gif;
-    TranscodeImage(image, kImageFormatGif, {}, &gif);
+    TranscodeImage(image, kImageFormatGif, &gif);
     return gif;
 }
 
 std::string Bmp(std::string_view image) {
     std::string bmp;
-    TranscodeImage(image, kImageFormatBmp, {}, &bmp);
+    TranscodeImage(image, kImageFormatBmp, &bmp);
     return bmp;
 }
 

@@ -16,7 +16,7 @@ TEST_F(InstallTest, LoadWritesEachThemesPackageAndOnlyThemeOneSaysSoAfterTheWrit
         SCOPED_TRACE(theme.number);
         Select(theme.number);
         // The package carried in the program is the generated archive, whole.
-        const auto generated = ReadBytes(InBuildTree("packages/" + std::string(theme.packageFileName)));
+        const auto generated = ReadFileIfThere(InBuildTree("packages/" + std::string(theme.packageFileName)));
         ASSERT_TRUE(generated.has_value());
         ASSERT_EQ(theme.package.size(), generated->size());
         ASSERT_TRUE(theme.package == *generated);
@@ -70,16 +70,16 @@ TEST_F(InstallTest, ApplyWritesEachThemesListAndThemesTwoToSevenSaySoAfterTheWri
     EXPECT_EQ(Listing(folder), std::vector<std::wstring>{L"ClientZips.txt"});
 }
 
-TEST_F(InstallTest, AFolderEndingInABackslashGivesTwoInARow) {
-    // A drive root comes back from the picker as "X:\"; the path is then
-    // "X:\\name", which Windows reads as "X:\name".
+TEST_F(InstallTest, AFolderEndingInABackslashGetsNoSecondOne) {
+    // A drive root comes back from the picker as "X:\": the path is then
+    // "X:\name".
     SetDirectory(folder + L"\\");
     Select(2);
     EXPECT_TRUE(Run(kLoadLink).empty());
     EXPECT_TRUE(Holds(PackagePath(2), ThemeByNumber(2).package));
 }
 
-TEST_F(InstallTest, ADriveRootGetsTwoBackslashes) {
+TEST_F(InstallTest, ADriveRootIsWrittenInto) {
     // A real drive root: a spare drive letter mapped onto the folder.
     // Wine 8 accepts the mapping but resolves drive letters for file access
     // through its dosdevices folder only, so there the test cannot run;

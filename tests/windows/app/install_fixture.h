@@ -14,9 +14,9 @@
 
 #include "app/main_window.h"
 #include "app/user_settings.h"
-#include "app/win32_runtime.h"
 #include "app/theme_catalog_resources.h"
-
+#include "app/win32_runtime.h"
+#include "recording_runtime.h"
 #include "test_support.h"
 
 namespace quorvel::testing {
@@ -29,62 +29,16 @@ inline std::wstring Widen(std::string_view ascii) {
     return std::wstring(ascii.begin(), ascii.end());
 }
 
-inline std::optional<std::string> ReadBytes(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string bytes;
-    char buffer[1 << 16];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-        bytes.append(buffer, read);
-    CloseHandle(file);
-    return bytes;
-}
-
 // Compares a file with the bytes it should hold, reporting only sizes and
 // the first difference (packages are megabytes of binary data).
 inline ::testing::AssertionResult Holds(const std::wstring& path, std::string_view expected) {
-    const std::optional<std::string> actual = ReadBytes(path);
+    const std::optional<std::string> actual = ReadFileIfThere(path);
     if (!actual) return ::testing::AssertionFailure() << "file missing";
     if (*actual == expected) return ::testing::AssertionSuccess();
     size_t at = 0;
     while (at < actual->size() && at < expected.size() && (*actual)[at] == expected[at]) ++at;
     return ::testing::AssertionFailure() << "file has " << actual->size() << " bytes, expected "
                                          << expected.size() << ", first difference at " << at;
-}
-
-inline bool Exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Names in `folder`, sorted, without "." and "..".
-inline std::vector<std::wstring> Listing(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-inline void RemoveTree(const std::wstring& path) {
-    for (const std::wstring& name : Listing(path)) {
-        const std::wstring child = path + L"\\" + name;
-        const DWORD attributes = GetFileAttributesW(child.c_str());
-        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            RemoveTree(child);
-        else
-            DeleteFileW(child.c_str());
-    }
-    RemoveDirectoryW(path.c_str());
 }
 
 // A file of the build tree (under Wine the build folder is a Unix path,
@@ -96,33 +50,7 @@ inline std::wstring InBuildTree(const std::string& relative) {
     return path;
 }
 
-struct Shown {
-    std::wstring text;
-    int buttons;
-    std::wstring title;
-    std::optional<std::string> watchedFile;  // the watched file's bytes at that moment
-};
-
-class RecordingRuntime : public Win32Runtime {
-  public:
-    void ShowMessage(const std::wstring& text, int buttons, const std::wstring& title) override {
-        messages.push_back(
-            {text, buttons, title, watched.empty() ? std::nullopt : ReadBytes(watched)});
-    }
-    // Answers Yes unless told otherwise; `realQuestion` shows the real box.
-    bool AskYesNo(const std::wstring& text, const std::wstring& title) override {
-        questions.push_back({text, 0, title, std::nullopt});
-        return realQuestion ? Win32Runtime::AskYesNo(text, title) : answerYes;
-    }
-    std::wstring BrowseForFolder(const std::wstring&) override { return pickerAnswer; }
-
-    std::vector<Shown> messages;
-    std::vector<Shown> questions;
-    bool answerYes = true;
-    bool realQuestion = false;
-    std::wstring pickerAnswer;
-    std::wstring watched;
-};
+using Shown = ShownMessage;
 
 // The REG_SZ value GameFolder under HKCU\Software\Quorvel, read directly.
 inline std::optional<std::wstring> RegistryGameFolder() {
@@ -174,6 +102,7 @@ class InstallTest : public ::testing::Test {
     void SetUp() override {
         // Each test starts with no remembered folder.
         RegDeleteKeyValueW(HKEY_CURRENT_USER, kUserSettingsKey, kGameFolderValue);
+        runtime.answerYes = true;  // write into a folder without a list unless a test says No
         SetRuntime(&runtime);
         ASSERT_NE(LoadStartWindow(), nullptr);
         startText = ReadText(Control::EditBox1);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "test_runtime.h"
+#include "recording_runtime.h"
 
 namespace quorvel::testing {
 namespace {

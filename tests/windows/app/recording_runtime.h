@@ -1,16 +1,20 @@
 #pragma once
 // The real runtime with the modal dialogs replaced by recorders, and a
-// fixture that opens the real main window for each test.
+// fixture that opens the real main window for each test. The one recorder
+// of the window tests: it also notes what a watched file held at the moment
+// each message was shown.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/win32_runtime.h"
+#include "test_support.h"
 
 namespace quorvel::testing {
 
@@ -18,16 +22,19 @@ struct ShownMessage {
     std::wstring text;
     int buttons;
     std::wstring title;
+    std::optional<std::string> watchedFile;  // the watched file's bytes at that moment
 };
 
 class RecordingRuntime : public Win32Runtime {
 public:
     void ShowMessage(const std::wstring& text, int buttons, const std::wstring& title) override {
-        messages.push_back({text, buttons, title});
+        messages.push_back({text, buttons, title,
+                            watched.empty() ? std::nullopt : ReadFileIfThere(watched)});
     }
+    // Answers `answerYes` unless `realQuestion` shows the real box.
     bool AskYesNo(const std::wstring& text, const std::wstring& title) override {
-        questions.push_back({text, 0, title});
-        return answerYes;
+        questions.push_back({text, 0, title, std::nullopt});
+        return realQuestion ? Win32Runtime::AskYesNo(text, title) : answerYes;
     }
     std::wstring BrowseForFolder(const std::wstring& prompt) override {
         prompts.push_back(prompt);
@@ -42,10 +49,12 @@ public:
     std::vector<ShownMessage> messages;
     std::vector<ShownMessage> questions;
     bool answerYes = false;
+    bool realQuestion = false;
     std::vector<std::wstring> prompts;
     std::vector<bool> pictureWrittenWhileVisible;
     std::wstring pickerAnswer;
     bool useRealPicker = false;
+    std::wstring watched;  // a file whose bytes each message notes
 };
 
 // Dispatches window events until `done` holds or `limitMs` has passed;

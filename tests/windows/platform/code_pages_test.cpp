@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/code_pages.h"
-#include "net_test_support.h"
+#include "test_support.h"
 
 namespace quorvel {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/version.h"
 #include "app/window_handlers.h"
-#include "test_runtime.h"
+#include "recording_runtime.h"
 
 namespace quorvel::testing {
 namespace {

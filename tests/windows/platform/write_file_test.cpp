@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/win32_runtime.h"
+#include "platform/file_io.h"
 #include "test_support.h"
 
 namespace quorvel {
@@ -28,66 +28,61 @@ int FilesIn(const std::wstring& folder) {
     return count;
 }
 
-TEST(WriteBytesToFile, ReplacesALongerFileWithExactlyTheNewBytes) {
+TEST(WriteFileAtomically, ReplacesALongerFileWithExactlyTheNewBytes) {
     TempFolder folder(L"longer");
-    Win32Runtime runtime;
     const std::wstring target = folder.file(L"ClientZips.txt");
-    ASSERT_TRUE(runtime.WriteBytesToFile(target, std::string(5000, 'x'), nullptr));
+    ASSERT_TRUE(WriteFileAtomically(target, std::string(5000, 'x'), nullptr));
     const std::string shorter("a\0b\r\nc", 6);
     unsigned long error = 12345;
-    EXPECT_TRUE(runtime.WriteBytesToFile(target, shorter, &error));
+    EXPECT_TRUE(WriteFileAtomically(target, shorter, &error));
     EXPECT_EQ(error, 0u);
     EXPECT_EQ(ReadFileBytes(target), shorter);
     EXPECT_EQ(folder.FileCount(), 1) << "a temporary file was left behind";
 
-    EXPECT_TRUE(runtime.WriteBytesToFile(target, "", nullptr));
+    EXPECT_TRUE(WriteFileAtomically(target, "", nullptr));
     EXPECT_EQ(ReadFileBytes(target), "");
 }
 
-TEST(WriteBytesToFile, MissingFolderFailsAndCreatesNothing) {
+TEST(WriteFileAtomically, MissingFolderFailsAndCreatesNothing) {
     TempFolder folder(L"missing");
-    Win32Runtime runtime;
     unsigned long error = 0;
-    EXPECT_FALSE(runtime.WriteBytesToFile(folder.file(L"no such folder\\_MNUI.zip"), "data", &error));
+    EXPECT_FALSE(WriteFileAtomically(folder.file(L"no such folder\\_MNUI.zip"), "data", &error));
     EXPECT_EQ(error, static_cast<unsigned long>(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(folder.FileCount(), 0);
-    EXPECT_FALSE(runtime.WriteBytesToFile(L"", "data", &error));
+    EXPECT_FALSE(WriteFileAtomically(L"", "data", &error));
 }
 
-TEST(WriteBytesToFile, ReadOnlyTargetStaysAsItWas) {
+TEST(WriteFileAtomically, ReadOnlyTargetStaysAsItWas) {
     TempFolder folder(L"readonly");
-    Win32Runtime runtime;
     const std::wstring target = folder.file(L"_JDDTB2.zip");
-    ASSERT_TRUE(runtime.WriteBytesToFile(target, "earlier", nullptr));
+    ASSERT_TRUE(WriteFileAtomically(target, "earlier", nullptr));
     ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
     unsigned long error = 0;
-    EXPECT_FALSE(runtime.WriteBytesToFile(target, "new content", &error));
+    EXPECT_FALSE(WriteFileAtomically(target, "new content", &error));
     EXPECT_EQ(error, static_cast<unsigned long>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(ReadFileBytes(target), "earlier");
     EXPECT_EQ(folder.FileCount(), 1);
 }
 
-TEST(WriteBytesToFile, TargetHeldOpenByAnotherHandleStaysAsItWas) {
+TEST(WriteFileAtomically, TargetHeldOpenByAnotherHandleStaysAsItWas) {
     TempFolder folder(L"locked");
-    Win32Runtime runtime;
     const std::wstring target = folder.file(L"ClientZips.txt");
-    ASSERT_TRUE(runtime.WriteBytesToFile(target, "earlier", nullptr));
+    ASSERT_TRUE(WriteFileAtomically(target, "earlier", nullptr));
     HANDLE holder = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     unsigned long error = 0;
-    EXPECT_FALSE(runtime.WriteBytesToFile(target, "new", &error));
+    EXPECT_FALSE(WriteFileAtomically(target, "new", &error));
     EXPECT_TRUE(error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) << error;
     CloseHandle(holder);
     EXPECT_EQ(ReadFileBytes(target), "earlier");
     EXPECT_EQ(folder.FileCount(), 1);
 }
 
-TEST(WriteBytesToFile, KeepsEveryCharacterOfAUnicodePath) {
+TEST(WriteFileAtomically, KeepsEveryCharacterOfAUnicodePath) {
     // Korean and an emoji: neither exists in code page 936.
     TempFolder folder(L"게임폴더 \U0001F3AE");
-    Win32Runtime runtime;
     const std::wstring target = folder.file(L"_ZQUI.zip");
-    ASSERT_TRUE(runtime.WriteBytesToFile(target, "PK\x05\x06", nullptr));
+    ASSERT_TRUE(WriteFileAtomically(target, "PK\x05\x06", nullptr));
     EXPECT_EQ(ReadFileBytes(target), "PK\x05\x06");
     EXPECT_NE(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -102,11 +97,10 @@ bool PutFile(const std::wstring& path, const std::string& bytes) {
     return CloseHandle(file) && ok;
 }
 
-TEST(WriteBytesToFile, LeftoverTemporaryFilesNeverMakeAWriteFail) {
+TEST(WriteFileAtomically, LeftoverTemporaryFilesNeverMakeAWriteFail) {
     TempFolder folder(L"leftover");
-    Win32Runtime runtime;
     const std::wstring target = folder.file(L"ClientZips.txt");
-    ASSERT_TRUE(runtime.WriteBytesToFile(target, "earlier", nullptr));
+    ASSERT_TRUE(WriteFileAtomically(target, "earlier", nullptr));
     // What a killed write of an earlier process with the same id left
     // behind: files under the very names the next write would pick.
     std::vector<std::wstring> leftovers;
@@ -116,7 +110,7 @@ TEST(WriteBytesToFile, LeftoverTemporaryFilesNeverMakeAWriteFail) {
         ASSERT_TRUE(PutFile(leftover, "leftover"));
     }
     unsigned long error = 12345;
-    EXPECT_TRUE(runtime.WriteBytesToFile(target, "new content", &error)) << error;
+    EXPECT_TRUE(WriteFileAtomically(target, "new content", &error)) << error;
     EXPECT_EQ(error, 0u);
     EXPECT_EQ(ReadFileBytes(target), "new content");
     EXPECT_EQ(folder.FileCount(), 4) << "the leftovers are not ours to remove, and nothing else stays";
@@ -124,20 +118,19 @@ TEST(WriteBytesToFile, LeftoverTemporaryFilesNeverMakeAWriteFail) {
 
     // The names of one process do not repeat: a second write picks past them.
     EXPECT_NE(UpcomingTemporaryName(target, 0), UpcomingTemporaryName(target, 1));
-    EXPECT_TRUE(runtime.WriteBytesToFile(target, "again", nullptr));
+    EXPECT_TRUE(WriteFileAtomically(target, "again", nullptr));
     EXPECT_EQ(ReadFileBytes(target), "again");
 }
 
-TEST(WriteBytesToFile, GivesUpAfterABoundedNumberOfTakenNamesAndKeepsTheEarlierFile) {
+TEST(WriteFileAtomically, GivesUpAfterABoundedNumberOfTakenNamesAndKeepsTheEarlierFile) {
     TempFolder folder(L"taken");
-    Win32Runtime runtime;
     const std::wstring target = folder.file(L"_MNUI.zip");
-    ASSERT_TRUE(runtime.WriteBytesToFile(target, "earlier", nullptr));
+    ASSERT_TRUE(WriteFileAtomically(target, "earlier", nullptr));
     std::vector<std::wstring> taken;
     for (unsigned ahead = 0; ahead < 200; ++ahead) taken.push_back(UpcomingTemporaryName(target, ahead));
     for (const std::wstring& name : taken) ASSERT_TRUE(PutFile(name, "x"));
     unsigned long error = 0;
-    EXPECT_FALSE(runtime.WriteBytesToFile(target, "new", &error));
+    EXPECT_FALSE(WriteFileAtomically(target, "new", &error));
     EXPECT_EQ(error, static_cast<unsigned long>(ERROR_FILE_EXISTS));
     EXPECT_EQ(ReadFileBytes(target), "earlier");
     EXPECT_EQ(folder.FileCount(), 201);
@@ -145,9 +138,8 @@ TEST(WriteBytesToFile, GivesUpAfterABoundedNumberOfTakenNamesAndKeepsTheEarlierF
 
 // A target just under MAX_PATH is writable directly; its temporary name is
 // not, unless it is written in the \\?\ form.
-TEST(WriteBytesToFile, TargetJustUnderMaxPathIsWrittenThroughItsTemporaryFile) {
+TEST(WriteFileAtomically, TargetJustUnderMaxPathIsWrittenThroughItsTemporaryFile) {
     TempFolder folder(L"long");
-    Win32Runtime runtime;
     const std::wstring name = L"ClientZips.txt";
     // Two long folders (a name on disk holds at most 255 bytes) bring the
     // target to MAX_PATH - 1 characters.
@@ -167,7 +159,7 @@ TEST(WriteBytesToFile, TargetJustUnderMaxPathIsWrittenThroughItsTemporaryFile) {
     const std::wstring temporary = UpcomingTemporaryName(target, 0);
     EXPECT_TRUE(temporary.size() < MAX_PATH || temporary.rfind(L"\\\\?\\", 0) == 0) << temporary.size();
     unsigned long error = 0;
-    EXPECT_TRUE(runtime.WriteBytesToFile(target, "PK\x05\x06", &error)) << error;
+    EXPECT_TRUE(WriteFileAtomically(target, "PK\x05\x06", &error)) << error;
     EXPECT_EQ(ReadFileBytes(target), "PK\x05\x06");
     EXPECT_EQ(FilesIn(second), 1) << "a temporary file was left behind";
 
@@ -176,7 +168,7 @@ TEST(WriteBytesToFile, TargetJustUnderMaxPathIsWrittenThroughItsTemporaryFile) {
     GetCurrentDirectoryW(MAX_PATH, previous);
     ASSERT_TRUE(SetCurrentDirectoryW(first.c_str()));
     const std::wstring relative = std::wstring(room - room / 2, L'e') + L"\\" + name;
-    const bool written = runtime.WriteBytesToFile(relative, "relative", &error);
+    const bool written = WriteFileAtomically(relative, "relative", &error);
     SetCurrentDirectoryW(previous);
     EXPECT_TRUE(written) << error;
     EXPECT_EQ(ReadFileBytes(target), "relative");
