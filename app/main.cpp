@@ -6,8 +6,11 @@
 #include "app/main_window.h"
 #include "app/window_handlers.h"
 #include "app/win32_runtime.h"
+#include "platform/dll_search.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Before anything loads a DLL by name: only the system folder's.
+    quorvel::RestrictDllSearchToSystemFolder();
     if (!quorvel::InitializeRuntime()) {
         MessageBoxW(nullptr, L"程序初始化失败。", quorvel::kMainWindowCaption,
                     MB_OK | MB_ICONERROR);

@@ -1,15 +1,20 @@
 #include "app/theme_handlers.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "app/carried_pictures.h"
+#include "app/main_window.h"
 #include "app/theme_catalog_resources.h"
 #include "app/user_settings.h"
 #include "app/window_handlers.h"
 #include "app/window_runtime.h"
 #include "gamefolder/folder_check.h"
+#include "platform/event_loop.h"
 #include "preview/theme_preview.h"
+#include "preview/transcode_worker.h"
 #include "themes/client_list.h"
 #include "themes/install_commands.h"
 #include "themes/restore_command.h"
@@ -55,9 +60,22 @@ void ShowInstallOutcome(const std::wstring& folder, const InstallOutcome& outcom
 }
 
 // Numbers the calls of ShowThemePreview. Only the latest call writes its
-// picture: a call that resumes after a later click (its wait dispatched
-// that click's handler) has been overtaken, and its picture is dropped.
+// picture: a call whose download or re-encoding ends after a later click
+// has been overtaken, and its picture is only kept.
 std::uint64_t g_latestPreview = 0;
+
+PreviewPictures& Previews() {
+    static PreviewPictures pictures(CarriedPicture);
+    return pictures;
+}
+
+// A preview being re-encoded, by the number of its call.
+struct Encoding {
+    std::string address;
+    std::string shown;  // what the call showed at once
+    std::unique_ptr<TranscodeWorker> worker;
+};
+std::map<std::uint64_t, Encoding> g_encoding;
 
 void ShowPicture(std::string picture) {
     // When the window was closed meanwhile the runtime writes nothing.
@@ -99,20 +117,39 @@ void RestoreOriginalClient() {
 
 void ShowThemePreview(std::string_view address) {
     const std::uint64_t call = ++g_latestPreview;
-    static PreviewPictures pictures(CarriedPicture);
 
     // At once: the picture kept from an earlier download, else the carried
     // one (an empty box when there is neither).
-    const std::string shown = pictures.AtOnce(address);
-    if (call == g_latestPreview) ShowPicture(shown);
+    std::string shown = Previews().AtOnce(address);
+    ShowPicture(shown);
 
-    // Then the download, whose picture replaces it and is kept. When no
-    // picture comes of it, what is shown stays.
+    // Then the download, re-encoded on a worker; its picture replaces the
+    // one shown and is kept (TakeEncodedPreview). When no picture comes of
+    // it, what is shown stays.
     std::string responseHeaders;
-    std::string gif = FetchPreviewGif(address, {}, &responseHeaders);
+    std::string downloaded = DownloadPreview(address, {}, &responseHeaders);
+    const HWND window = MainWindow();
+    if (downloaded.empty() || QuitPending() || !window) return;
+    auto worker =
+        std::make_unique<TranscodeWorker>(std::move(downloaded), PreviewGif, window,
+                                          kPreviewEncodedMessage, static_cast<WPARAM>(call));
+    if (!worker->Started()) return;
+    g_encoding[call] = {std::string(address), std::move(shown), std::move(worker)};
+}
+
+bool PreviewEncodingPending() {
+    return !g_encoding.empty();
+}
+
+void TakeEncodedPreview(WPARAM call) {
+    const auto found = g_encoding.find(call);
+    if (found == g_encoding.end()) return;
+    const Encoding encoding = std::move(found->second);
+    g_encoding.erase(found);
+    std::string gif = encoding.worker->Result();
     if (gif.empty()) return;
-    pictures.Keep(address, gif);
-    if (call == g_latestPreview && gif != shown) ShowPicture(std::move(gif));
+    Previews().Keep(encoding.address, gif);
+    if (call == g_latestPreview && gif != encoding.shown) ShowPicture(std::move(gif));
 }
 
 }  // namespace quorvel

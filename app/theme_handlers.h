@@ -2,9 +2,15 @@
 // Handlers of the theme commands: each reads the controls, calls the
 // feature with the theme and the folder, and shows what came of it.
 
+#include <windows.h>
+
 #include <string_view>
 
 namespace quorvel {
+
+// Posted to the main window when a preview's re-encoding has ended;
+// WPARAM is the number of the ShowThemePreview call it belongs to.
+constexpr UINT kPreviewEncodedMessage = WM_APP + 3;
 
 // "加载UI": writes the selected theme's package into the game folder of
 // "编辑框1". Asks first when the folder holds no ClientZips.txt, and "No"
@@ -22,9 +28,15 @@ void RestoreOriginalClient();
 // downloaded from it earlier in this run, else the picture of that name
 // that the program carries (no picture when there is neither); then the
 // picture fetched from `address`, which is kept for the rest of the run.
-// A failed fetch leaves what is shown. When a later call has begun
-// meanwhile (a click handled during a wait of this one), this call writes
-// nothing more: the box always ends with the pictures of the latest call.
+// The download's wait dispatches the window's events; its re-encoding runs
+// on a worker, whose picture kPreviewEncodedMessage brings to the box. A
+// failed fetch leaves what is shown. When a later call has begun meanwhile,
+// this call writes nothing more: the box always ends with the pictures of
+// the latest call.
 void ShowThemePreview(std::string_view address);
+// kPreviewEncodedMessage: the picture of call `call`, kept and shown.
+void TakeEncodedPreview(WPARAM call);
+// True while a preview's re-encoding has not been taken to the window.
+bool PreviewEncodingPending();
 
 }  // namespace quorvel

@@ -2,7 +2,6 @@
 
 #include "platform/dialogs.h"
 #include "platform/event_loop.h"
-#include "platform/file_io.h"
 
 namespace quorvel {
 namespace {
@@ -49,11 +48,6 @@ bool Win32Runtime::AskYesNo(const std::wstring& text, const std::wstring& title)
 
 std::wstring Win32Runtime::BrowseForFolder(const std::wstring& prompt) {
     return PickFolder(prompt, ReadText(Control::EditBox1));
-}
-
-bool Win32Runtime::WriteBytesToFile(const std::wstring& path, std::string_view bytes,
-                                    unsigned long* systemError) {
-    return WriteFileAtomically(path, bytes, systemError);
 }
 
 void Win32Runtime::ProcessEvents() {

@@ -1,12 +1,11 @@
 #pragma once
 // The real window runtime: properties of the main window's controls, and
-// the platform's message box, folder picker, file writer and event pump.
+// the platform's message box, folder picker and event pump.
 
 #include <windows.h>
 
 #include "app/window_runtime.h"
 #include "platform/event_loop.h"
-#include "platform/file_io.h"
 
 namespace quorvel {
 
@@ -17,8 +16,6 @@ public:
     void ShowMessage(const std::wstring& text, int buttons, const std::wstring& title) override;
     bool AskYesNo(const std::wstring& text, const std::wstring& title) override;
     std::wstring BrowseForFolder(const std::wstring& prompt) override;
-    bool WriteBytesToFile(const std::wstring& path, std::string_view bytes,
-                          unsigned long* systemError) override;
     void ProcessEvents() override;
     bool QuitPending() override;
 };

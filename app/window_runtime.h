@@ -1,7 +1,7 @@
 #pragma once
 // The services every handler uses to reach the window: properties of the
-// controls, the message box, the Yes/No question, the folder picker, the
-// file writer and the event pump. Handlers call Runtime(); tests install
+// controls, the message box, the Yes/No question, the folder picker and the
+// event pump. Handlers call Runtime(); tests install
 // their own runtime with SetRuntime() (usually the real one with the modal
 // dialogs replaced).
 
@@ -54,14 +54,6 @@ public:
     // The shell's folder picker; the chosen folder's path, or empty when
     // cancelled or when the item has no file-system path.
     virtual std::wstring BrowseForFolder(const std::wstring& prompt) = 0;
-    // Creates or replaces the file at `path` with exactly `bytes`. The new
-    // content is written beside the target and moved over it only once
-    // complete, so on failure an earlier file stays as it was and nothing
-    // is left behind. True only when every byte reached the file;
-    // `systemError`, when not null, receives the Windows error code.
-    virtual bool WriteBytesToFile(const std::wstring& path, std::string_view bytes,
-                                  unsigned long* systemError) = 0;
-
     // Dispatches every pending window event without waiting; a quit request
     // stays queued.
     virtual void ProcessEvents() = 0;

@@ -29,6 +29,7 @@
 #include "net/web_request.h"
 #include "app/win32_runtime.h"
 #include "preview/image_transcoder.h"
+#include "app/main_window.h"
 #include "app/theme_handlers.h"
 #include "preview/theme_preview.h"
 
@@ -95,6 +96,16 @@ double PeakWorkingSetMiB() {
     counters.cb = sizeof counters;
     if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
     return static_cast<double>(counters.PeakWorkingSetSize) / (1 << 20);
+}
+
+// Pumps the window's events until the preview's re-encoding has reached the
+// window (at most 120 s).
+void PumpUntilPreviewShown() {
+    const double end = NowMs() + 120000;
+    while (quorvel::PreviewEncodingPending() && NowMs() < end) {
+        MsgWaitForMultipleObjectsEx(0, nullptr, 5, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        quorvel::Runtime().ProcessEvents();
+    }
 }
 
 // Pumps the window's events for `ms` milliseconds.
@@ -166,7 +177,8 @@ double ClickToPainted(HWND box, const std::string& address) {
     g_pictureBefore = quorvel::PictureBoxImage(box);
     g_paintArmed = true;
     const double start = NowMs();
-    quorvel::ShowThemePreview(address);  // returns once the download has been shown
+    quorvel::ShowThemePreview(address);
+    PumpUntilPreviewShown();
     g_paintArmed = false;
     return g_firstPaintEnd >= start ? g_firstPaintEnd - start : -1;
 }
@@ -217,6 +229,7 @@ void GapTable(HWND box, const std::string& base, const std::vector<std::string>&
         gaps.start = start;
         g_gaps = &gaps;
         quorvel::ShowThemePreview(base + name);
+        PumpUntilPreviewShown();
         const double took = NowMs() - start;
         UpdateWindow(box);
         Pump(100);  // the gap that the show step made shows at the next tick
@@ -268,6 +281,8 @@ int main(int argc, char** argv) {
     if (!box) return 1;
     BenchRuntime runtime(box);
     quorvel::SetRuntime(&runtime);
+    // The main window, hidden, receives the re-encoded pictures.
+    if (!quorvel::CreateMainWindow(instance)) return 1;
 
     // The run's first click, before anything else has run in the process:
     // on the first PNG theme of the list, whose carried picture is the GIF

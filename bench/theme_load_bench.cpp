@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/user_settings.h"
+#include "platform/file_io.h"
 #include "app/win32_runtime.h"
 #include "app/theme_catalog_resources.h"
 #include "app/theme_handlers.h"
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     }
     const std::wstring list = runtime.folder + L"\\ClientZips.txt";
     const std::string clientList = "Aatrox.zip\r\nDatas.zip\r\nPatchData.zip";
-    runtime.WriteBytesToFile(list, clientList, nullptr);
+    quorvel::WriteFileAtomically(list, clientList, nullptr);
     // Load remembers its folder: the user's own setting is put back afterwards.
     const std::wstring rememberedBefore = quorvel::RememberedGameFolder();
     quorvel::SetRuntime(&runtime);
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
         quorvel::LoadSelectedTheme();  // replaces it
         replace.push_back(Milliseconds(Clock::now() - start));
         start = Clock::now();
-        runtime.WriteBytesToFile(target, largest->package, nullptr);
+        quorvel::WriteFileAtomically(target, largest->package, nullptr);
         direct.push_back(Milliseconds(Clock::now() - start));
     }
     quorvel::SetRuntime(nullptr);
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
                          data.nFileSizeLow == largest->package.size();
     Report("Load, new file", firstWrite, largest->package.size());
     Report("Load, replacing the file", replace, largest->package.size());
-    Report("WriteBytesToFile alone", direct, largest->package.size());
+    Report("WriteFileAtomically alone", direct, largest->package.size());
     std::printf("messages and questions shown: %d, file complete: %s\n", runtime.messages,
                 written ? "yes" : "NO");
     DeleteFileW(target.c_str());

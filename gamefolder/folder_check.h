@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "themes/client_list.h"
+#include "gamefolder/folder_hint.h"
+#include "themes/theme_catalog.h"
 
 namespace quorvel {
 

@@ -381,28 +381,36 @@ GameFolderSearchResult SearchForGameFolders(const SearchScope& scope, const Sear
 WPARAM GameFolderSearchRunner::Start(HWND window, UINT message, SearchScope scope,
                                      SearchLimits limits) {
     if (Running()) return 0;
-    Join();
-    stop_.store(false);
-    window_ = window;
-    message_ = message;
-    scope_ = std::move(scope);
-    limits_ = limits;
-    result_ = {};
+    Join(kStopWaitMs);
+    auto job = std::make_shared<Job>();
+    job->window = window;
+    job->message = message;
+    job->scope = std::move(scope);
+    job->limits = limits;
     ticket_ = ++lastTicket_;
     if (ticket_ == 0) ticket_ = ++lastTicket_;  // 0 means "not started"
-    thread_.reset(CreateThread(nullptr, 0, &GameFolderSearchRunner::Work, this, 0, nullptr));
+    job->ticket = ticket_;
+    auto reference = std::make_unique<std::shared_ptr<Job>>(job);
+    thread_.reset(CreateThread(nullptr, 0, &GameFolderSearchRunner::Work, reference.get(), 0,
+                               nullptr));
     if (!thread_) {
         ticket_ = 0;
         return 0;
     }
+    reference.release();  // the thread's now: Work takes it over
+    job_ = std::move(job);
     return ticket_;
 }
 
 void GameFolderSearchRunner::Stop() {
-    stop_.store(true);
-    Join();
+    if (job_) job_->stop.store(true);
+    if (!Join(kStopWaitMs)) {
+        // Still inside a file system call: let it go. Its stop flag is set,
+        // so it posts nothing, and its own reference keeps its job alive.
+        thread_.reset();
+        job_.reset();
+    }
     ticket_ = 0;
-    result_ = {};
 }
 
 bool GameFolderSearchRunner::Running() const {
@@ -410,24 +418,36 @@ bool GameFolderSearchRunner::Running() const {
 }
 
 std::optional<GameFolderSearchResult> GameFolderSearchRunner::TakeResult(WPARAM ticket) {
-    if (ticket == 0 || ticket != ticket_ || !thread_) return std::nullopt;
+    if (ticket == 0 || ticket != ticket_ || !thread_ || !job_) return std::nullopt;
     // The worker posts its message as its last step: this wait is short.
-    Join();
+    std::shared_ptr<Job> job = job_;
+    if (!Join(kStopWaitMs)) return std::nullopt;
     ticket_ = 0;
-    return std::move(result_);
+    return std::move(job->result);
 }
 
-void GameFolderSearchRunner::Join() {
-    if (!thread_) return;
-    WaitForSingleObject(thread_.get(), INFINITE);
+bool GameFolderSearchRunner::Join(DWORD limitMs) {
+    if (!thread_) return true;
+    if (WaitForSingleObject(thread_.get(), limitMs) != WAIT_OBJECT_0) return false;
     thread_.reset();
+    job_.reset();
+    return true;
 }
 
 DWORD WINAPI GameFolderSearchRunner::Work(void* parameter) {
-    auto* runner = static_cast<GameFolderSearchRunner*>(parameter);
-    runner->result_ = SearchForGameFolders(runner->scope_, runner->limits_, runner->stop_);
-    if (!Stopped(runner->stop_)) {
-        PostMessageW(runner->window_, runner->message_, runner->ticket_, 0);
+    const std::unique_ptr<std::shared_ptr<Job>> reference(
+        static_cast<std::shared_ptr<Job>*>(parameter));
+    Job& job = **reference;
+    try {
+        job.result = SearchForGameFolders(job.scope, job.limits, job.stop);
+    } catch (...) {
+        // Memory ran out during the walk: the search ends having found
+        // nothing, as a search that was cut short, and the window is told.
+        job.result = GameFolderSearchResult();
+        job.result.end = SearchEnd::Stopped;
+    }
+    if (!Stopped(job.stop)) {
+        PostMessageW(job.window, job.message, job.ticket, 0);
     }
     return 0;
 }

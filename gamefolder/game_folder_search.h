@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,10 +125,14 @@ public:
     // no thread can be started. An earlier result not yet taken is dropped.
     WPARAM Start(HWND window, UINT message, SearchScope scope, SearchLimits limits = {});
 
-    // Ends a running search at once and drops its result: a message that is
-    // already on its way then gets nothing from TakeResult. Returns after the
-    // worker has ended (it checks its stop flag between directory entries).
+    // Ends a running search and drops its result: a message that is already
+    // on its way then gets nothing from TakeResult. Waits for the worker at
+    // most kStopWaitMs (it checks its stop flag between directory entries,
+    // so it ends at once unless a file system call of its own hangs); a
+    // worker still running then is let go and ends alone, delivering nothing.
     void Stop();
+
+    static constexpr DWORD kStopWaitMs = 500;
 
     bool Running() const;
 
@@ -136,18 +141,27 @@ public:
     std::optional<GameFolderSearchResult> TakeResult(WPARAM ticket);
 
 private:
-    static DWORD WINAPI Work(void* runner);
-    void Join();
+    // What the runner and its worker thread share; the thread holds its own
+    // reference, so a worker that Stop let go of never touches freed memory.
+    struct Job {
+        std::atomic<bool> stop{false};
+        HWND window = nullptr;
+        UINT message = 0;
+        WPARAM ticket = 0;
+        SearchScope scope;
+        SearchLimits limits;
+        GameFolderSearchResult result;  // written by the worker, read after it has ended
+    };
+
+    static DWORD WINAPI Work(void* job);
+    // Waits for the worker at most `limitMs`; true when it has ended (or
+    // none runs), and the runner then lets go of it.
+    bool Join(DWORD limitMs);
 
     ScopedHandle thread_;
-    std::atomic<bool> stop_{false};
-    HWND window_ = nullptr;
-    UINT message_ = 0;
+    std::shared_ptr<Job> job_;
     WPARAM ticket_ = 0;
     WPARAM lastTicket_ = 0;
-    SearchScope scope_;
-    SearchLimits limits_;
-    GameFolderSearchResult result_;  // written by the worker, read after it has ended
 };
 
 }  // namespace quorvel

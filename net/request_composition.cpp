@@ -22,18 +22,15 @@ std::string ChooseUserAgent(std::string_view headerText) {
     return TrimSpaces(TextBetween(headerText, "User-Agent:", "\r\n"));
 }
 
-std::uint32_t RequestFlags(bool secure, bool cookiesGiven, bool followRedirects) {
+std::uint32_t RequestFlags(bool secure, bool cookiesGiven) {
     if (secure) {
-        return kFlagSecure;
+        return kFlagSecure | kAlwaysFlags;
     }
-    std::uint32_t flags = kFlagReload | kFlagNeedFile;
+    std::uint32_t flags = kFlagReload | kAlwaysFlags | kFlagIgnoreRedirectToHttps;
     if (cookiesGiven) {
         flags |= kFlagNoCookies;
     }
-    if (!followRedirects) {
-        flags |= kFlagNoAutoRedirect;
-    }
-    return flags | kFlagIgnoreRedirectToHttps;
+    return flags;
 }
 
 std::string CompleteHeaders(std::string_view headerText, std::string_view normalizedAddress,
@@ -85,14 +82,85 @@ RequestPlan PlanRequest(const RequestRecord& request) {
     if (plan.useProxy) {
         plan.proxyList = std::string(kProxyListPrefix).append(proxy);
     }
-    plan.flags = RequestFlags(plan.secure, !TrimSpaces(cookies).empty(), followRedirects);
+    plan.connectHost = plan.useProxy ? UrlHost(NormalizeAddress(proxy)) : plan.host;
+    plan.connectPort = plan.useProxy ? UrlPort(NormalizeAddress(proxy)) : plan.port;
+    plan.flags = RequestFlags(plan.secure, !TrimSpaces(cookies).empty());
+    plan.followRedirects = followRedirects;
     plan.headers = CompleteHeaders(headerText, plan.address, plan.verb, body, cookies);
+    plan.headersWithoutBody = CompleteHeaders(headerText, plan.address, "GET", {}, {});
     if (plan.verb == "GET") {
         plan.send = SendMode::Headers;
     } else if (plan.verb == "POST") {
         plan.send = body.empty() ? SendMode::Headers : SendMode::WithBody;
     }
     return plan;
+}
+
+bool IsRedirectStatus(unsigned status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string RedirectAddress(std::string_view address, std::string_view location) {
+    while (!location.empty() && (location.front() == ' ' || location.front() == '\t')) {
+        location.remove_prefix(1);
+    }
+    while (!location.empty() && (location.back() == ' ' || location.back() == '\t')) {
+        location.remove_suffix(1);
+    }
+    if (location.empty() || location.size() > kMaxLocationLength) {
+        return {};
+    }
+    for (const char c : location) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return {};
+        }
+    }
+    if (!SchemePrefix(location).empty()) {
+        return std::string(location);
+    }
+    const std::string_view scheme = SchemePrefix(address);
+    if (scheme.empty()) {
+        return {};
+    }
+    if (location.size() >= 2 && location[0] == '/' && location[1] == '/') {
+        return std::string(scheme.substr(0, scheme.size() - 2)).append(location);
+    }
+    const std::size_t colon = location.find(':');
+    if (colon != std::string_view::npos && location.find_first_of("/?#") > colon) {
+        return {};  // another scheme ("ftp:", "file:", "javascript:")
+    }
+    const std::size_t hostEnd = address.find('/', scheme.size());
+    const std::string_view origin =
+        hostEnd == std::string_view::npos ? address : address.substr(0, hostEnd);
+    if (location.front() == '/') {
+        return std::string(origin).append(location);
+    }
+    // Relative to the folder of the current path (its query left out).
+    std::string path = UrlPath(address);
+    path = path.substr(0, path.find_first_of("?#"));
+    path = path.substr(0, path.rfind('/') + 1);
+    return std::string(origin).append(path).append(location);
+}
+
+RequestPlan RedirectedPlan(const RequestPlan& plan, std::string next, unsigned status) {
+    RequestPlan redirected = plan;
+    redirected.address = std::move(next);
+    redirected.secure = IsSecureAddress(redirected.address);
+    redirected.host = UrlHost(redirected.address);
+    redirected.path = UrlPath(redirected.address);
+    redirected.port = UrlPort(redirected.address);
+    redirected.portValid = redirected.port >= 0 && redirected.port <= 65535;
+    if (!redirected.useProxy) {
+        redirected.connectHost = redirected.host;
+        redirected.connectPort = redirected.port;
+    }
+    redirected.flags = RequestFlags(redirected.secure, (plan.flags & kFlagNoCookies) != 0);
+    if (status == 303 || ((status == 301 || status == 302) && plan.verb == "POST")) {
+        redirected.verb = "GET";
+        redirected.send = SendMode::Headers;
+        redirected.headers = plan.headersWithoutBody;
+    }
+    return redirected;
 }
 
 std::vector<CookieToStore> CookiesToStore(std::string_view rawHeaders, std::string_view host) {

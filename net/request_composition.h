@@ -22,6 +22,18 @@ constexpr std::uint32_t kFlagNoCookies = 0x00080000u;
 constexpr std::uint32_t kFlagNoAutoRedirect = 0x00200000u;
 constexpr std::uint32_t kFlagSecure = 0x00800000u;
 constexpr std::uint32_t kFlagIgnoreRedirectToHttps = 0x00004000u;
+constexpr std::uint32_t kFlagNoCacheWrite = 0x04000000u;
+constexpr std::uint32_t kFlagNoAuth = 0x00040000u;
+constexpr std::uint32_t kFlagNoUi = 0x00000200u;
+
+// Every request carries these: nothing of it is written to WinInet's cache
+// (the program keeps its pictures in memory for the run), no
+// authentication challenge is ever answered (WinInet would otherwise log on
+// with the player's Windows credentials to a host that asks for NTLM or
+// Negotiate), no dialog is shown, and WinInet follows no redirect on its own
+// (the worker follows them itself, a bounded number of times).
+constexpr std::uint32_t kAlwaysFlags = kFlagNoCacheWrite | kFlagNoAuth | kFlagNoUi |
+                                       kFlagNoAutoRedirect;
 
 inline constexpr std::string_view kDefaultUserAgent =
     "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727; "
@@ -38,9 +50,19 @@ inline constexpr std::string_view kDefaultContentTypeLine =
     "Content-Type: application/x-www-form-urlencoded\r\n";
 
 // A response body beyond this size is cut off and the exchange counts as
-// failed: a preview picture is far smaller, and the program must not run
-// out of memory on a server that never stops sending.
-constexpr std::size_t kMaxResponseBody = 64u * 1024u * 1024u;
+// failed: a preview picture is far smaller (under 1 MB), and a server that
+// never stops sending must not cost the program much memory. The body
+// passes through a few copies on its way to the caller (the growing
+// buffer, the record, the stream, the record read back), so the cap is
+// kept well below the program's memory budget for a response.
+constexpr std::size_t kMaxResponseBody = 8u * 1024u * 1024u;
+// Cookies stored from one response (the first ones of it); WinInet on
+// Windows keeps no more than 50 for one host either.
+constexpr std::size_t kMaxStoredCookies = 50;
+// Redirects followed for one request; the next one makes it fail.
+constexpr int kMaxRedirects = 20;
+// A Location header longer than this is not followed.
+constexpr std::size_t kMaxLocationLength = 8192;
 // The body is read in pieces of at most this many bytes.
 constexpr std::size_t kReadPieceSize = 1024;
 
@@ -61,9 +83,17 @@ struct RequestPlan {
     std::string userAgent;
     bool useProxy = false;
     std::string proxyList;  // "http=" + proxy, for the http scheme only
+    // Where the TCP connection goes: the proxy's host and port (80 when it
+    // names none) when there is a proxy, else the host and port.
+    std::string connectHost;
+    int connectPort = 0;
     std::uint32_t flags = 0;
     std::string headers;  // the complete header text that is sent
     SendMode send = SendMode::None;
+    bool followRedirects = false;  // the worker follows redirects (up to kMaxRedirects)
+    // The header text for a request that turns into a GET on a redirect
+    // (303, or 301/302 after a POST): that of step one without body lines.
+    std::string headersWithoutBody;
 };
 
 // "http://" in front of an address that begins with neither "http://" nor
@@ -75,8 +105,8 @@ std::string NormalizeAddress(std::string_view address);
 // default agent.
 std::string ChooseUserAgent(std::string_view headerText);
 
-// Request flags for the given choices.
-std::uint32_t RequestFlags(bool secure, bool cookiesGiven, bool followRedirects);
+// Request flags for the given choices, kAlwaysFlags included.
+std::uint32_t RequestFlags(bool secure, bool cookiesGiven);
 
 // The header text completed with the default Accept, Referer and
 // Accept-Language lines (in that order), and for a POST with a body the
@@ -87,6 +117,23 @@ std::string CompleteHeaders(std::string_view headerText, std::string_view normal
 // Everything the worker needs for a request record (slots as the caller
 // wrote them).
 RequestPlan PlanRequest(const RequestRecord& request);
+
+// True for the statuses that redirect with a Location header (301, 302,
+// 303, 307, 308).
+bool IsRedirectStatus(unsigned status);
+
+// The address that a Location header value leads to from `address` (a
+// normalised http or https address): an absolute http or https address as
+// it is, "//host/path" with the current scheme, "/path" on the same host
+// and port, anything else relative to the current path's folder. Empty when
+// it is not to be followed: another scheme, an empty or overlong value, or
+// control characters in it.
+std::string RedirectAddress(std::string_view address, std::string_view location);
+
+// The plan for the next request of a redirect with `status` to `next` (a
+// RedirectAddress): host, path, port and security of the new address; a
+// 303, and a 301 or 302 after a POST, continue as a GET without body.
+RequestPlan RedirectedPlan(const RequestPlan& plan, std::string next, unsigned status);
 
 struct CookieToStore {
     std::string url;   // "http://" + host

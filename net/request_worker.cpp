@@ -1,10 +1,13 @@
 #include "net/request_worker.h"
 
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <wininet.h>
 
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "net/request_composition.h"
 #include "net/text_helpers.h"
@@ -20,6 +23,9 @@ static_assert(kFlagNoAutoRedirect == INTERNET_FLAG_NO_AUTO_REDIRECT,
 static_assert(kFlagSecure == INTERNET_FLAG_SECURE, "INTERNET_FLAG_SECURE");
 static_assert(kFlagIgnoreRedirectToHttps == INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS,
               "INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS");
+static_assert(kFlagNoCacheWrite == INTERNET_FLAG_NO_CACHE_WRITE, "INTERNET_FLAG_NO_CACHE_WRITE");
+static_assert(kFlagNoAuth == INTERNET_FLAG_NO_AUTH, "INTERNET_FLAG_NO_AUTH");
+static_assert(kFlagNoUi == INTERNET_FLAG_NO_UI, "INTERNET_FLAG_NO_UI");
 
 namespace {
 
@@ -58,6 +64,65 @@ bool OpenHandles(RequestJob& job, const RequestPlan& plan) {
         Handle::Request,
         HttpOpenRequestA(job.Get(Handle::Connection), plan.verb.c_str(), plan.path.c_str(),
                          std::string(kHttpVersion).c_str(), nullptr, nullptr, plan.flags, 0));
+}
+
+// The longest wait for one address of a host to take a connection.
+constexpr std::int64_t kSliceMs = 100;
+
+// True when a TCP connection to `host`:`port` completes before the caller's
+// limit (plus the grace) and before the caller gives up. Wine 8's WinInet
+// applies no timeout to its connect (a host that never answers the
+// connection request holds the worker for minutes, as long as the system
+// retries it), and closing the handles does not end it either: so the
+// worker tries the connection itself first, with a bound, and hands the
+// exchange to WinInet only once the host has taken one. On Windows the
+// connect timeout and the closed handles would end WinInet's own attempt.
+bool HostTakesConnections(RequestJob& job, const std::string& host, int port) {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+        return true;  // no probe: WinInet's own connect decides
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    bool connected = false;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
+        WSACleanup();
+        return true;  // let WinInet report the name it cannot resolve
+    }
+    int tried = 0;
+    for (addrinfo* address = found; address && !connected && tried < 4;
+         address = address->ai_next, ++tried) {
+        SOCKET probe = socket(address->ai_family, address->ai_socktype, address->ai_protocol);
+        if (probe == INVALID_SOCKET) continue;
+        u_long nonBlocking = 1;
+        ioctlsocket(probe, FIONBIO, &nonBlocking);
+        if (connect(probe, address->ai_addr, static_cast<int>(address->ai_addrlen)) == 0) {
+            connected = true;
+        } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
+            // Waits in slices, so that a caller giving up ends the wait.
+            while (!job.Abandoned() && job.MillisecondsLeft() + kWaitGraceMs > 0) {
+                fd_set writable, failed;
+                FD_ZERO(&writable);
+                FD_ZERO(&failed);
+                FD_SET(probe, &writable);
+                FD_SET(probe, &failed);
+                timeval slice{0, static_cast<long>(kSliceMs * 1000)};
+                const int ready = select(0, nullptr, &writable, &failed, &slice);
+                if (ready < 0 || FD_ISSET(probe, &failed)) break;
+                if (ready > 0 && FD_ISSET(probe, &writable)) {
+                    connected = true;
+                    break;
+                }
+            }
+        }
+        closesocket(probe);
+    }
+    freeaddrinfo(found);
+    WSACleanup();
+    return connected;
 }
 
 // Gives the request connect, send and receive timeouts that end each wait
@@ -99,6 +164,19 @@ bool SendRequest(RequestJob& job, const RequestPlan& plan, std::string& body) {
 // and keeps what came before it; a body beyond the cap is dropped whole.
 // False when the caller gave up.
 bool ReadBody(RequestJob& job, std::string* body) {
+    // A declared length beyond the cap is refused before a byte is read; a
+    // smaller one sizes the buffer once, so that it does not grow by
+    // doubling (which would hold up to twice the body).
+    DWORD declared = 0;
+    DWORD size = sizeof declared;
+    if (HttpQueryInfoA(job.Get(RequestJob::Handle::Request),
+                       HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &declared, &size,
+                       nullptr)) {
+        if (declared > kMaxResponseBody) {
+            return true;
+        }
+        body->reserve(declared);
+    }
     for (;;) {
         if (body->size() > kMaxResponseBody) {
             body->clear();
@@ -151,9 +229,57 @@ std::string RawResponseHeaders(HINTERNET request) {
     return {};
 }
 
-// Puts the cookies that the response sets into WinInet's cookie store.
+// The response's HTTP status; 0 when there is none.
+unsigned StatusCode(HINTERNET request) {
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                        nullptr)) {
+        return 0;
+    }
+    return status;
+}
+
+// The response's Location header; empty when it has none or it is longer
+// than a redirect is followed for.
+std::string LocationHeader(HINTERNET request) {
+    std::string buffer(kMaxLocationLength + 1, '\0');
+    DWORD length = static_cast<DWORD>(buffer.size());
+    if (!HttpQueryInfoA(request, HTTP_QUERY_LOCATION, buffer.data(), &length, nullptr)) {
+        return {};
+    }
+    buffer.resize(std::min<std::size_t>(length, buffer.size()));
+    return std::string(AsText(buffer));
+}
+
+// The response's Set-Cookie lines, at most kMaxStoredCookies, each asked
+// for by its index: for a caller that does not want the raw headers, whose
+// whole text Wine 8 builds in time that grows with the square of their
+// number (over five minutes of CPU for a response of 100,000 header lines).
+std::string SetCookieLines(HINTERNET request) {
+    std::string lines;
+    for (DWORD index = 0; index < kMaxStoredCookies;) {
+        std::string value(4096, '\0');
+        DWORD length = static_cast<DWORD>(value.size());
+        const DWORD asked = index;
+        if (!HttpQueryInfoA(request, HTTP_QUERY_SET_COOKIE, value.data(), &length, &index)) {
+            if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+            index = asked + 1;  // a cookie longer than 4 KiB is not stored
+            continue;
+        }
+        if (index == asked) break;  // no progress: the end
+        value.resize(std::min<std::size_t>(length, value.size()));
+        lines.append("Set-Cookie: ").append(AsText(value)).append("\r\n");
+    }
+    return lines;
+}
+
+// Puts the cookies that the response sets into WinInet's cookie store, at
+// most kMaxStoredCookies of them.
 void StoreCookies(std::string_view rawHeaders, std::string_view host) {
-    for (const CookieToStore& cookie : CookiesToStore(rawHeaders, host)) {
+    std::vector<CookieToStore> cookies = CookiesToStore(rawHeaders, host);
+    if (cookies.size() > kMaxStoredCookies) cookies.resize(kMaxStoredCookies);
+    for (const CookieToStore& cookie : cookies) {
         InternetSetCookieA(cookie.url.c_str(), cookie.name.empty() ? nullptr : cookie.name.c_str(),
                            cookie.data.c_str());
     }
@@ -170,9 +296,17 @@ DWORD WINAPI RequestWorker(void* parameter) {
     const std::unique_ptr<std::shared_ptr<RequestJob>> reference(
         static_cast<std::shared_ptr<RequestJob>*>(parameter));
     RequestJob& job = **reference;
-    if (RunRequestExchange(job)) {
-        job.MarkCompleted();
+    try {
+        if (RunRequestExchange(job)) {
+            job.MarkCompleted();
+        }
+    } catch (...) {
+        // Memory ran out for this exchange (a std::bad_alloc of its strings):
+        // it ends as not completed, which its caller reports as a failure,
+        // instead of ending the process from a thread without a handler.
+        job.CloseHandles();
     }
+    job.MarkWorkerEnded();
     return 0;
 }
 
@@ -249,25 +383,64 @@ bool RunRequestExchange(RequestJob& job) {
     if (!ReadRequest(job.Stream(), &record)) {
         return false;
     }
-    const RequestPlan plan = PlanRequest(record);
+    RequestPlan plan = PlanRequest(record);
     record[RecordSlot::ResponseBody].clear();
-    if (job.Abandoned()) {
+    // WinInet is told to follow no redirect (Wine follows them without a
+    // bound); the worker follows up to kMaxRedirects itself, each on a
+    // request of its own with the waits cut to the caller's limit. One more
+    // redirect, or one it will not follow, fails the request.
+    for (int redirects = 0;; ++redirects) {
+        if (job.Abandoned()) {
+            job.CloseHandles();
+            return false;
+        }
+        // Where the connection goes: the proxy when there is one.
+        if (plan.portValid && plan.connectPort > 0 && plan.connectPort <= 65535 &&
+            !HostTakesConnections(job, plan.connectHost, plan.connectPort)) {
+            if (job.Abandoned()) {
+                return false;
+            }
+            return WriteAnswer(job, std::move(record));  // failed: an empty body
+        }
+        if (!OpenHandles(job, plan)) {
+            // The failure ending: an empty body, and slot 6 keeps the cookie text.
+            job.CloseHandles();
+            return WriteAnswer(job, std::move(record));
+        }
+        LimitWaitsToTheCallersLimit(job);
+        if (!SendRequest(job, plan, record[RecordSlot::RequestBody])) {
+            job.CloseHandles();
+            return false;
+        }
+        const HINTERNET request = job.Get(RequestJob::Handle::Request);
+        const unsigned status = StatusCode(request);
+        if (!plan.followRedirects || !IsRedirectStatus(status)) {
+            break;
+        }
+        std::string next = RedirectAddress(plan.address, LocationHeader(request));
+        job.CloseHandles();
+        if (next.empty() || redirects == kMaxRedirects) {
+            return WriteAnswer(job, std::move(record));  // failed: an empty body
+        }
+        plan = RedirectedPlan(plan, std::move(next), status);
+    }
+    if (!ReadBody(job, &record[RecordSlot::ResponseBody])) {
+        job.CloseHandles();
         return false;
     }
-    if (!OpenHandles(job, plan)) {
-        // The failure ending: an empty body, and slot 6 keeps the cookie text.
-        job.CloseHandles();
-        return WriteAnswer(job, std::move(record));
+    // The raw headers only for a caller that wants them (their text can cost
+    // WinInet minutes, see SetCookieLines); the cookies either way.
+    const HINTERNET request = job.Get(RequestJob::Handle::Request);
+    std::string cookieLines;
+    if (job.WantsResponseHeaders()) {
+        record[RecordSlot::ResponseHeaders] = RawResponseHeaders(request);
+    } else {
+        record[RecordSlot::ResponseHeaders].clear();
+        cookieLines = SetCookieLines(request);
     }
-    LimitWaitsToTheCallersLimit(job);
-    if (!SendRequest(job, plan, record[RecordSlot::RequestBody]) ||
-        !ReadBody(job, &record[RecordSlot::ResponseBody])) {
-        job.CloseHandles();
-        return false;
-    }
-    record[RecordSlot::ResponseHeaders] = RawResponseHeaders(job.Get(RequestJob::Handle::Request));
     job.CloseHandles();
-    StoreCookies(record[RecordSlot::ResponseHeaders], plan.host);
+    StoreCookies(job.WantsResponseHeaders() ? record[RecordSlot::ResponseHeaders] : cookieLines,
+                 plan.host);
     return WriteAnswer(job, std::move(record));
 }
 
@@ -276,6 +449,8 @@ ScopedHandle StartRequestWorker(std::shared_ptr<RequestJob> job) {
     ScopedHandle thread(CreateThread(nullptr, 0, RequestWorker, reference.get(), 0, nullptr));
     if (thread) {
         reference.release();  // the thread's now: RequestWorker takes it over
+    } else {
+        (*reference)->MarkWorkerEnded();
     }
     return thread;
 }

@@ -53,8 +53,18 @@ public:
     bool Abandoned() const;
     // Worker: milliseconds until the caller stops waiting (negative after).
     std::int64_t MillisecondsLeft() const;
+    // Caller, before the worker starts: the raw response headers are not
+    // wanted (slot 6 of the answer stays empty; cookies are still stored).
+    void SkipResponseHeaders() { wantsResponseHeaders_ = false; }
+    bool WantsResponseHeaders() const { return wantsResponseHeaders_; }
+
     // Worker: its answer is in the stream.
     void MarkCompleted() { completed_.store(true, std::memory_order_release); }
+    // True until the worker thread is about to end (StartRequestWorker's
+    // thread clears it last); shared, so that a caller can watch the thread
+    // without keeping the job and its stream.
+    std::shared_ptr<const std::atomic<bool>> WorkerRunning() const { return workerRunning_; }
+    void MarkWorkerEnded() { workerRunning_->store(false, std::memory_order_release); }
 
     // The exchange's handles, opened by the worker in this order.
     enum class Handle { Session, Connection, Request };
@@ -79,6 +89,8 @@ private:
     ComPtr<IStream> stream_;
     const ULONGLONG deadline_;  // GetTickCount64() reading
     std::atomic<bool> completed_{false};
+    bool wantsResponseHeaders_ = true;  // set before the worker starts
+    std::shared_ptr<std::atomic<bool>> workerRunning_ = std::make_shared<std::atomic<bool>>(true);
 
     mutable std::mutex mutex_;
     bool abandoned_ = false;  // the rest is guarded by mutex_

@@ -78,7 +78,13 @@ std::string WebRequest(std::string_view address, const RequestOptions& options) 
     }
     const std::int64_t limitMs = LimitMs(options);
     auto job = std::make_shared<RequestJob>(std::move(stream), limitMs);
+    if (!options.responseHeaders) {
+        job->SkipResponseHeaders();
+    }
     const ScopedHandle worker = StartRequestWorker(job);
+    if (options.worker) {
+        options.worker->running_ = job->WorkerRunning();
+    }
     if (!worker) {
         return {};
     }

@@ -2,6 +2,8 @@
 // The program's HTTP request routine: one exchange on a worker thread under
 // a time limit, while the window keeps handling its events.
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +31,24 @@ enum ResultDecoding : int {
     kDecodingBig5 = 2,  // body read as text, Big5 to simplified code page 936
 };
 
+struct RequestOptions;
+
+// Tells whether the worker thread of a request still runs. A worker can
+// outlive its call: after the limit the call returns at once and lets the
+// worker end alone, which it does within about a second, except where only
+// the HTTP stack itself could end it (WinInet busy parsing a response of
+// 100,000 header lines, or building the cookie header from 10,000 stored
+// cookies: a minute or more of CPU under Wine). A caller that must not
+// start a second such worker for the same thing checks this first.
+class WorkerWatch {
+public:
+    bool Running() const { return running_ && running_->load(std::memory_order_acquire); }
+
+private:
+    friend std::string WebRequest(std::string_view, const RequestOptions&);
+    std::shared_ptr<const std::atomic<bool>> running_;
+};
+
 // Everything about a request but its address; what is left out is empty.
 struct RequestOptions {
     int verb = kVerbGet;
@@ -37,8 +57,11 @@ struct RequestOptions {
     std::string_view body;        // request body, sent with a POST
     std::string_view cookies;     // cookie text, sent with a POST that has a body
     std::optional<int> timeLimitSeconds;  // how long to wait; kDefaultTimeLimitSeconds when empty
-    std::string* responseHeaders = nullptr;  // receives the raw response headers
+    // Receives the raw response headers. Left out, they are not read at all
+    // (Wine's WinInet takes minutes to give the text of 100,000 header lines).
+    std::string* responseHeaders = nullptr;
     int decoding = kDecodingNone;
+    WorkerWatch* worker = nullptr;  // receives a watch on the request's worker thread
 };
 
 // Requests `address` ("http://" is put in front when it has no scheme) and

@@ -1,6 +1,11 @@
 #pragma once
 // Waiting on the window's thread for work done elsewhere, while the window
-// keeps handling its events.
+// keeps handling its events: the program's one pumping wait. Only the timed
+// web request uses it, whose callers must have the answer in hand when it
+// returns and whose window's handlers may run (and even start requests)
+// inside the wait. Other slow work runs on a worker that posts a message to
+// the window when it is done (the preview's re-encoding, the game folder
+// search) and never waits like this.
 
 #include <windows.h>
 

@@ -5,21 +5,14 @@
 #include <string>
 
 #include "net/web_request.h"
-#include "platform/event_loop.h"
 #include "preview/image_transcoder.h"
 #include "preview/picture_name.h"
-#include "preview/transcode_worker.h"
 
 namespace quorvel {
 
 namespace {
 
-// How long the window's thread waits for a re-encoding; past this limit the
-// worker is left to finish alone and the preview gives no picture. The
-// largest picture takes seconds.
-constexpr std::int64_t kTranscodeLimitMs = 120 * 1000;
-
-// "图片框1" is 288 x 208 and stretches what it shows. A preview larger than
+// The preview box is 288 x 208 and stretches what it shows. A preview larger than
 // twice that on a side is shrunk to it first: it looks the same in the box,
 // and neither the GIF encoder (Wine's takes 34 s for 8192 x 8192) nor the
 // box, which decodes on the window's thread, pays for the pixels that the
@@ -43,19 +36,24 @@ std::string PreviewGif(std::string_view image) {
     return TranscodePreviewGif(image, kPreviewMaxWidth, kPreviewMaxHeight);
 }
 
-std::string FetchPreviewGif(std::string_view address, std::string_view proxy,
+std::string DownloadPreview(std::string_view address, std::string_view proxy,
                             std::string* responseHeaders) {
     // A GET with the default headers and time limit; whatever comes back
-    // (a picture, an error page, the timeout text, nothing) goes to the
-    // transcoder, and only a picture comes out of it. The re-encoding runs
-    // on a worker thread, so the window keeps handling its events.
+    // (a picture, an error page, the timeout text, nothing) is for the
+    // re-encoding to judge, and only a picture comes out of it.
+    //
+    // One worker per address at a time: while the worker of an earlier
+    // download from it still runs (a click while it waits, or a worker that
+    // outlived its limit inside the HTTP stack), no second one is started,
+    // so repeated clicks on a hostile host's theme never pile workers up.
+    static std::map<std::string, WorkerWatch, std::less<>> workers;
+    WorkerWatch& worker = workers[std::string(address)];
+    if (worker.Running()) return {};
     RequestOptions options;
     options.proxy = proxy;
     options.responseHeaders = responseHeaders;
-    const std::string downloaded = WebRequest(address, options);
-    if (downloaded.empty() || QuitPending()) return {};
-    // The worker gets a copy of its own, which it can keep after this call.
-    return TranscodeWhileDispatching(downloaded, PreviewGif, kTranscodeLimitMs);
+    options.worker = &worker;
+    return WebRequest(address, options);
 }
 
 }  // namespace quorvel

@@ -13,13 +13,12 @@ namespace quorvel {
 // an empty block when `image` is no picture. Runs on the calling thread.
 std::string PreviewGif(std::string_view image);
 
-// Downloads the picture at `address` and returns it re-encoded as GIF (a
-// picture larger than 576 x 416 shrunk to that first; see
-// TranscodePreviewGif), or an empty block when no picture could be made.
-// The re-encoding runs on a worker thread while the window's events are
-// dispatched. `responseHeaders`, when given, receives the raw response
-// headers.
-std::string FetchPreviewGif(std::string_view address, std::string_view proxy = {},
+// What the preview host answers for `address` (WebRequest: the window's
+// events are dispatched while it waits), for PreviewGif to make a picture
+// of; `responseHeaders`, when given, receives the raw response headers.
+// Nothing is requested, and an empty block comes back, while the worker of
+// an earlier download from `address` still runs.
+std::string DownloadPreview(std::string_view address, std::string_view proxy = {},
                             std::string* responseHeaders = nullptr);
 
 // The pictures downloaded in this run, by address; used on the window's

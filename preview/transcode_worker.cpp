@@ -1,15 +1,20 @@
 #include "preview/transcode_worker.h"
 
+#include <atomic>
 #include <utility>
 
 namespace quorvel {
 
-// Written by the worker thread until it ends; read by the caller only after
-// the thread's handle is signalled, which orders the two.
+// Written by the worker thread until it sets `finished`; read by the caller
+// only after it has seen `finished` set, which orders the two.
 struct TranscodeWorker::Job {
     std::string image;
     Reencoding reencode = nullptr;
     std::string output;
+    std::atomic<bool> finished{false};
+    HWND window = nullptr;
+    UINT message = 0;
+    WPARAM ticket = 0;
 };
 
 namespace {
@@ -29,6 +34,11 @@ DWORD WINAPI RunReencoding(void* parameter) {
         job.output.clear();
     }
     job.image = std::string();  // the input is not needed any more
+    job.finished.store(true, std::memory_order_release);
+    // The message may be handled before this thread has ended: the result
+    // is ready once `finished` is set. A window that is gone meanwhile just
+    // gets nothing.
+    PostMessageW(job.window, job.message, job.ticket, 0);
     return 0;
 }
 
@@ -36,10 +46,14 @@ const std::string kNoResult;
 
 }  // namespace
 
-TranscodeWorker::TranscodeWorker(std::string image, Reencoding reencode)
+TranscodeWorker::TranscodeWorker(std::string image, Reencoding reencode, HWND window, UINT message,
+                                 WPARAM ticket)
     : job_(std::make_shared<Job>()) {
     job_->image = std::move(image);
     job_->reencode = reencode;
+    job_->window = window;
+    job_->message = message;
+    job_->ticket = ticket;
     auto reference = std::make_unique<std::shared_ptr<Job>>(job_);
     thread_.reset(CreateThread(nullptr, 0, RunReencoding, reference.get(), 0, nullptr));
     if (thread_) reference.release();  // the thread owns it now
@@ -48,23 +62,11 @@ TranscodeWorker::TranscodeWorker(std::string image, Reencoding reencode)
 TranscodeWorker::~TranscodeWorker() = default;
 
 bool TranscodeWorker::Done() const {
-    return !thread_ || WaitForSingleObject(thread_.get(), 0) == WAIT_OBJECT_0;
-}
-
-WaitOutcome TranscodeWorker::Wait(std::int64_t limitMs) {
-    if (!thread_) return WaitOutcome::Signalled;
-    return WaitWhileDispatching(thread_.get(), limitMs);
+    return !thread_ || job_->finished.load(std::memory_order_acquire);
 }
 
 const std::string& TranscodeWorker::Result() const {
     return Done() ? job_->output : kNoResult;
-}
-
-std::string TranscodeWhileDispatching(std::string image, Reencoding reencode,
-                                      std::int64_t limitMs) {
-    TranscodeWorker worker(std::move(image), reencode);
-    if (worker.Wait(limitMs) != WaitOutcome::Signalled) return {};
-    return worker.Result();
 }
 
 }  // namespace quorvel

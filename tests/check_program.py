@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Checks the built program file itself: a 64-bit Windows GUI program that
-imports only DLLs shipped with Windows, none of them COMCTL32, loads the
+"""Checks the built program file itself: a 64-bit Windows GUI program with
+the loader's protections asked for (ASLR with a high-entropy base, no
+executable data, aware of terminal servers), that imports only DLLs shipped
+with Windows, none of them COMCTL32, loads the
 DLLs that the window does not need at their first call rather than at
 start-up, and carries its icon, version information, manifest and the seven
 theme packages as resources.
@@ -17,7 +19,7 @@ from pathlib import Path
 WINDOWS_DLLS = {
     "advapi32.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll", "gdiplus.dll", "kernel32.dll",
     "msvcrt.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll",
-    "wininet.dll", "ws2_32.dll", "version.dll", "uxtheme.dll",
+    "wininet.dll", "ws2_32.dll", "version.dll", "uxtheme.dll", "ntdll.dll",
 }
 # Without a Common Controls 6 manifest Windows loads COMCTL32 5.82, whose
 # exports differ between builds: one missing name and the program does not
@@ -26,7 +28,16 @@ FORBIDDEN_DLLS = {"comctl32.dll"}
 # Loaded at their first call (delay-loaded), so that the window does not
 # wait for them: they must not be in the import table that the loader
 # resolves before the program starts.
-DELAY_LOADED_DLLS = {"wininet.dll", "gdiplus.dll", "shell32.dll"}
+DELAY_LOADED_DLLS = {"wininet.dll", "gdiplus.dll", "shell32.dll", "ws2_32.dll"}
+# DllCharacteristics bits that the program must carry: ASLR with 64-bit
+# entropy, data pages not executable, and no application compatibility
+# shims for terminal servers (the loader would otherwise redirect files).
+REQUIRED_CHARACTERISTICS = {
+    0x0020: "HIGH_ENTROPY_VA",
+    0x0040: "DYNAMIC_BASE",
+    0x0100: "NX_COMPAT",
+    0x8000: "TERMINAL_SERVER_AWARE",
+}
 RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 10, 14, 16, 24
 PACKAGES = ["_JDDTB2.zip", "_ZdjjUI.zip", "_HKUI5.2.zip", "_MNUI.zip", "_ZS2UI.zip",
             "_ZQUI.zip", "_ZQ2UI.zip"]
@@ -39,13 +50,13 @@ def sections(pe):
     optional_size = struct.unpack_from("<H", pe, header + 20)[0]
     optional = header + 24
     magic = struct.unpack_from("<H", pe, optional)[0]
-    subsystem = struct.unpack_from("<H", pe, optional + 68)[0]
+    subsystem, characteristics = struct.unpack_from("<HH", pe, optional + 68)
     table = optional + optional_size
     found = {}
     for i in range(count):
         name, vsize, vaddr, rsize, raw = struct.unpack_from("<8sIIII", pe, table + 40 * i)
         found[name.rstrip(b"\0").decode()] = (vaddr, vsize, raw, rsize)
-    return machine, magic, subsystem, found
+    return machine, magic, subsystem, characteristics, found
 
 
 def resources(pe, rsrc):
@@ -101,11 +112,14 @@ def main():
     program, packages = Path(sys.argv[1]), Path(sys.argv[2])
     pe = program.read_bytes()
     problems = []
-    machine, magic, subsystem, found = sections(pe)
+    machine, magic, subsystem, characteristics, found = sections(pe)
     if machine != 0x8664 or magic != 0x20B:
         problems.append("not a 64-bit (x86-64, PE32+) program")
     if subsystem != 2:
         problems.append(f"subsystem {subsystem}, not Windows GUI (2)")
+    for bit, name in REQUIRED_CHARACTERISTICS.items():
+        if not characteristics & bit:
+            problems.append(f"DllCharacteristics 0x{characteristics:04X} lacks {name}")
 
     dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(program)],
                           capture_output=True, text=True, check=True).stdout

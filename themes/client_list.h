@@ -87,27 +87,4 @@ enum class RestoreStep {
 RestoreStep DecideRestore(std::optional<std::string_view> list,
                           std::optional<std::string_view> backup, const ThemeList& themes);
 
-// What the hint line "标签1" says about the folder in the box.
-enum class FolderState {
-    Missing,         // no such folder
-    NoList,          // the folder holds no ClientZips.txt: likely not the game folder
-    ListUnreadable,  // there is one, but it cannot be read (the client may hold it)
-    ListRead,
-};
-struct FolderHint {
-    std::wstring text;
-    bool warning;  // shown in red
-};
-// `content`, `packagePresent` and `backupPresent` matter for ListRead only:
-// whether the package that the applied list names is in the folder, and
-// whether a ClientZips.txt.bak is (a theme was applied here: a client's list
-// in place then means the theme is no longer applied).
-FolderHint HintForFolder(FolderState state, const ListContent& content, bool packagePresent,
-                         bool backupPresent);
-
-// The Yes/No question before writing `fileName` into a folder without a
-// ClientZips.txt ("No" is the default).
-extern const wchar_t kNotGameFolderTitle[];
-std::wstring NotGameFolderQuestion(const std::wstring& folder, std::string_view fileName);
-
 }  // namespace quorvel

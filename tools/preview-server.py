@@ -7,8 +7,9 @@ A GET of BASE-PATH + NAME answers with the file NAME from ROOT. With
 --never-answer the server accepts connections and never replies (for the
 time-limit tests); with --headers-only it sends the response headers of a
 large picture and then nothing. --delay NAME=SECONDS holds the answer for
-NAME that long (repeatable; for a slow host). Every request is logged to
-stdout as one line.
+NAME that long (repeatable; for a slow host). --cookies N adds N Set-Cookie
+lines to every picture's answer (a host whose answer keeps the HTTP client
+busy). Every request is logged to stdout as one line.
 """
 
 import argparse
@@ -31,6 +32,8 @@ def main():
     parser.add_argument("--headers-only", action="store_true")
     parser.add_argument("--delay", action="append", default=[], metavar="NAME=SECONDS",
                         help="answer NAME only after SECONDS")
+    parser.add_argument("--cookies", type=int, default=0,
+                        help="Set-Cookie lines in every picture's answer")
     parser.add_argument("--lifetime", type=float, default=3600.0,
                         help="seconds after which the server stops by itself")
     args = parser.parse_args()
@@ -72,6 +75,8 @@ def main():
             self.send_response(200)
             self.send_header("Content-Type", mimetypes.guess_type(name)[0] or "application/octet-stream")
             self.send_header("Content-Length", str(len(data)))
+            for i in range(args.cookies):
+                self.send_header("Set-Cookie", f"c{i}=v; path=/")
             self.end_headers()
             self.wfile.write(data)
 

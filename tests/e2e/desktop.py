@@ -80,11 +80,14 @@ class Desktop:
                               stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
 
-    def start_program(self, exe=None, prefix_command=()):
-        """Starts the program; its output goes to a log file, not to CTest."""
+    def start_program(self, exe=None, prefix_command=(), cwd=None, extra_env=None):
+        """Starts the program (in the working folder `cwd`, with `extra_env`
+        added to the environment); its output goes to a log file, not to
+        CTest."""
         log = open(Path(self.args.build_dir) / "e2e-program.log", "ab")
+        env = dict(self.env, **(extra_env or {}))
         return subprocess.Popen([*prefix_command, str(self.tools / "wine-run"), exe or self.args.exe],
-                                env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+                                env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
 
     def find_window(self, name="Quorvel", timeout=30.0, visible=True):
         deadline = time.monotonic() + timeout

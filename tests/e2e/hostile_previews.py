@@ -36,6 +36,7 @@ SETTLE = 1.5
 IDLE_SPAN = 0.5
 IDLE_TICKS = 2  # clock ticks of 10 ms
 SETTLE_LIMIT = 30
+SHOW_LIMIT = 10  # seconds an accepted picture may take to show on a busy machine
 MIB = 1024 * 1024
 
 
@@ -175,12 +176,15 @@ class HostileRun:
         self.idle_box = result["box"]
         return result
 
-    def measure_many(self, pictures):
+    def measure_many(self, pictures, changed_from=None):
         """Serves pictures[k] (a path, or None for a 404) as theme k+1's
         preview, starts the program once and shows it each in turn: theme
         1's at start-up, then each other theme's radio button is clicked.
-        Returns a dict per picture (as measure(), its "hwm" the peak since
-        the picture was asked for) and the program's exit code on Esc."""
+        Returns a dict per picture (as measure(), its "hwm" the peak from
+        the picture's request until the next one's) and the program's exit
+        code on Esc. Where changed_from[k] is a box, the box of picture k
+        is read again, for up to SHOW_LIMIT s, until it differs from it (an
+        accepted picture on a busy machine)."""
         assert 1 <= len(pictures) <= len(THEME_PICTURES)
         for name, picture in zip(THEME_PICTURES, pictures + [None] * len(THEME_PICTURES)):
             target = self.root / name
@@ -210,14 +214,24 @@ class HostileRun:
             result["alive"] = program.poll() is None
             result["window"] = result["alive"] and self.desktop.find_window(timeout=0.5) is not None
             if result["window"]:
-                shot = self.desktop.screenshot(window, "hostile-preview")
-                result["box"] = self.desktop.pixels(shot, *BOX)
+                result["box"] = self.box(window)
+                wanted = changed_from[theme] if changed_from else None
+                deadline = time.monotonic() + SHOW_LIMIT
+                while wanted is not None and result["box"] == wanted and time.monotonic() < deadline:
+                    time.sleep(0.2)
+                    result["box"] = self.box(window)
+            # The peak since the reset, whatever the settling missed.
+            result["hwm"] = max(result["hwm"], status_kib(pid, "VmHWM") or 0)
         if window is not None and program.poll() is None:
             self.desktop.key(window, "Escape")
         code = wait_exit(program, 20)
         for result in results:
             result["exit"] = code
         return results
+
+    def box(self, window):
+        shot = self.desktop.screenshot(window, "hostile-preview")
+        return self.desktop.pixels(shot, *BOX)
 
     def settle(self, pid, program, result, requested):
         """Samples the working set until the program has asked for the next

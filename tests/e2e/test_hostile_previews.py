@@ -38,7 +38,9 @@ def main():
         entries = read_manifest(corpus)
         for first in range(0, len(entries), themes):
             batch = entries[first:first + themes]
-            results = run.measure_many([corpus / name for name, _ in batch])
+            results = run.measure_many([corpus / name for name, _ in batch],
+                                       [idle_boxes[t] if expected == "accepted" else None
+                                        for t, (_, expected) in enumerate(batch)])
             for theme, ((name, expected), r) in enumerate(zip(batch, results)):
                 grown = (r["hwm"] - idle_hwm) * 1024
                 print(f"{name:42} {expected:8} theme {theme + 1} window {'yes' if r['window'] else 'NO '} "

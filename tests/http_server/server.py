@@ -21,6 +21,17 @@ Routes (query parameters in brackets):
   /close-mid [n, sent]  Content-Length n, sends `sent` pattern bytes, closes
   /stream [n]           n pattern bytes without Content-Length, then closes
   /redirect [to, code]  `code` (302) with Location `to`
+  /chain [n]            302 to /chain?n=n-1 while n > 0, then 200 "end of chain"
+  /loop...              302 to its own path with "x" added: a redirect loop
+                        whose addresses grow without end
+  /redirect-to-stalled  302 to a loopback port whose connect never completes
+                        (a listening socket whose queue is kept full)
+  /challenge [scheme]   401 with "WWW-Authenticate: scheme" (NTLM)
+  /headers [n]          200 with n short header lines
+  /cookies [n, start]   200 with n Set-Cookie lines cN=v for N from start
+  /hits [prefix]        200, the number of requests so far whose path begins
+                        with prefix, and how many carried an Authorization
+                        header ("requests authorized")
   /cookie [name, value, attributes]
                         200 with "Set-Cookie: name=value; attributes"
   /long-headers [n]     200 with header lines of about n bytes in all
@@ -76,7 +87,7 @@ class Handler(socketserver.BaseRequestHandler):
 
     def send(self, status, headers=(), body=b"", length=True):
         reason = {200: "OK", 301: "Moved Permanently", 302: "Found", 303: "See Other",
-                  404: "Not Found", 500: "Internal Server Error"}.get(status, "Status")
+                  401: "Unauthorized", 404: "Not Found", 500: "Internal Server Error"}.get(status, "Status")
         lines = ["HTTP/1.1 %d %s" % (status, reason)]
         lines += ["%s: %s" % item for item in headers]
         if length:
@@ -120,6 +131,7 @@ class Handler(socketserver.BaseRequestHandler):
         url = urllib.parse.urlsplit(target)
         query = dict(urllib.parse.parse_qsl(url.query))
         route = url.path
+        self.server.count(route, head)
         number = lambda key, default: int(query.get(key, default))
         try:
             self.route(route, query, number, head, body)
@@ -166,6 +178,32 @@ class Handler(socketserver.BaseRequestHandler):
                 left -= len(piece)
         elif route == "/redirect":
             self.send(number("code", 302), [("Location", query.get("to", "/echo"))], b"moved")
+        elif route == "/chain":
+            n = number("n", 1)
+            if n > 0:
+                self.send(302, [("Location", "/chain?n=%d" % (n - 1))], b"moved")
+            else:
+                self.send(200, [("Content-Type", "text/plain")], b"end of chain")
+        elif route.startswith("/loop"):
+            self.send(302, [("Location", route + "x")], b"moved")
+        elif route == "/redirect-to-stalled":
+            port = self.server.stalled_port()
+            self.send(302, [("Location", "http://127.0.0.1:%d/stalled" % port)], b"moved")
+        elif route == "/challenge":
+            scheme = query.get("scheme", "NTLM")
+            self.send(401, [("WWW-Authenticate", scheme), ("Content-Type", "text/plain")],
+                      b"log on first")
+        elif route == "/headers":
+            self.send(200, [("X-H%d" % i, "v") for i in range(number("n", 10))], b"many headers")
+        elif route == "/cookies":
+            start = number("start", 0)
+            cookies = [("Set-Cookie", "c%d=v; path=/" % i)
+                       for i in range(start, start + number("n", 10))]
+            self.send(200, cookies, b"many cookies")
+        elif route == "/hits":
+            total, authorized = self.server.hits_of(query.get("prefix", "/"))
+            self.send(200, [("Content-Type", "text/plain")],
+                      b"%d %d" % (total, authorized))
         elif route == "/cookie":
             cookie = "%s=%s" % (query.get("name", "probe"), query.get("value", "1"))
             if query.get("attributes"):
@@ -203,6 +241,43 @@ class Server(socketserver.ThreadingTCPServer):
         self.started = time.monotonic()
         self.last = self.started
         self.stopping = threading.Event()
+        self.lock = threading.Lock()
+        self.hits = []  # (path, carried an Authorization header)
+        self.stalled = None
+
+    def count(self, route, head):
+        authorized = any(line.lower().startswith(b"authorization:")
+                         for line in head.split(b"\r\n")[1:])
+        with self.lock:
+            self.hits.append((route, authorized))
+
+    def hits_of(self, prefix):
+        with self.lock:
+            chosen = [authorized for route, authorized in self.hits
+                      if route.startswith(prefix)]
+        return len(chosen), sum(chosen)
+
+    def stalled_port(self):
+        """A listening socket with a backlog of 0 whose queue is filled by
+        connections of its own: a further connect gets no answer."""
+        with self.lock:
+            if self.stalled is None:
+                listener = socket.socket()
+                listener.bind(("127.0.0.1", 0))
+                listener.listen(0)
+                port = listener.getsockname()[1]
+                fillers = []
+                for _ in range(4):
+                    filler = socket.socket()
+                    filler.setblocking(False)
+                    try:
+                        filler.connect(("127.0.0.1", port))
+                    except BlockingIOError:
+                        pass
+                    fillers.append(filler)
+                time.sleep(0.2)
+                self.stalled = (listener, fillers)
+            return self.stalled[0].getsockname()[1]
 
     def touch(self):
         self.last = time.monotonic()

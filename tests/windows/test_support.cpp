@@ -67,6 +67,8 @@ void RemoveTree(const std::wstring& folder) {
                 if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
                     // A junction or link goes as a link: what it points to
                     // is outside the tree and stays.
+                    // (Wine 8 removes a Linux symbolic link to a folder in
+                    // neither way: it stays, and so does its folder.)
                     if (!RemoveDirectoryW(item.c_str())) DeleteFileW(item.c_str());
                 } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                     RemoveTree(item);

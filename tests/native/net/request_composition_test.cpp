@@ -39,7 +39,10 @@ TEST(NetRequestComposition, ProgramsOwnPreviewRequest) {
     EXPECT_TRUE(plan.portValid);
     EXPECT_EQ(plan.userAgent, kDefaultUserAgent);
     EXPECT_FALSE(plan.useProxy);
-    EXPECT_EQ(plan.flags, 0x80004010u);
+    // Reload, write no cache, answer no authentication challenge, show no
+    // dialog, follow no redirect inside WinInet, allow http to https.
+    EXPECT_EQ(plan.flags, 0x84244200u);
+    EXPECT_TRUE(plan.followRedirects);
     EXPECT_EQ(plan.headers,
               kAccept + "Referer: http://previews.example/themes/a.jpg\r\n" + kLanguage);
     EXPECT_EQ(plan.send, SendMode::Headers);
@@ -60,33 +63,99 @@ TEST(NetRequestComposition, AddressNormalisation) {
 
 TEST(NetRequestComposition, FlagsTable) {
     struct Case {
-        bool secure, cookies, follow;
+        bool secure, cookies;
         std::uint32_t flags;
     } cases[] = {
-        {false, false, true, 0x80004010u},
-        {false, true, true, 0x80084010u},
-        {false, false, false, 0x80204010u},
-        {false, true, false, 0x80284010u},
-        {true, true, false, 0x00800000u},  // secure replaces everything
-        {true, false, true, 0x00800000u},
+        {false, false, 0x84244200u},
+        {false, true, 0x842C4200u},
+        {true, true, 0x04A40200u},  // secure: no reload, no cookie choice
+        {true, false, 0x04A40200u},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RequestFlags(c.secure, c.cookies, c.follow), c.flags)
-            << c.secure << c.cookies << c.follow;
+        const std::uint32_t flags = RequestFlags(c.secure, c.cookies);
+        EXPECT_EQ(flags, c.flags) << c.secure << c.cookies;
+        // Whatever else is chosen: no cache file, no logon, no automatic redirect.
+        EXPECT_EQ(flags & kFlagNeedFile, 0u);
+        EXPECT_EQ(flags & (kFlagNoCacheWrite | kFlagNoAuth | kFlagNoAutoRedirect),
+                  kFlagNoCacheWrite | kFlagNoAuth | kFlagNoAutoRedirect);
     }
     // Cookie text of spaces only counts as none; a redirect flag other than
     // the exact marker forbids redirects.
-    EXPECT_EQ(PlanRequest(Request("http://h/", "GET", "", "", " \xA1\xA1 ")).flags, 0x80004010u);
-    EXPECT_EQ(PlanRequest(Request("http://h/", "GET", "", "", "a=b")).flags, 0x80084010u);
-    EXPECT_EQ(PlanRequest(Request("http://h/", "GET", "", "", "", "yes")).flags, 0x80204010u);
-    EXPECT_EQ(PlanRequest(Request("http://h/", "GET", "", "", "", "")).flags, 0x80204010u);
+    EXPECT_EQ(PlanRequest(Request("http://h/", "GET", "", "", " \xA1\xA1 ")).flags, 0x84244200u);
+    EXPECT_EQ(PlanRequest(Request("http://h/", "GET", "", "", "a=b")).flags, 0x842C4200u);
+    EXPECT_FALSE(PlanRequest(Request("http://h/", "GET", "", "", "", "yes")).followRedirects);
+    EXPECT_FALSE(PlanRequest(Request("http://h/", "GET", "", "", "", "")).followRedirects);
+}
+
+TEST(NetRequestComposition, RedirectAddresses) {
+    const std::string from = "http://h:81/a/b/c.jpg?x=/y";
+    struct Case {
+        const char* location;
+        const char* next;  // empty: not followed
+    } cases[] = {
+        {"http://o/p", "http://o/p"},
+        {"HTTPS://o:8443/p", "HTTPS://o:8443/p"},
+        {"//o/p?q", "http://o/p?q"},
+        {"/p/q", "http://h:81/p/q"},
+        {"  /p  ", "http://h:81/p"},
+        {"d.jpg", "http://h:81/a/b/d.jpg"},
+        {"?v=2", "http://h:81/a/b/?v=2"},
+        {"d:e/f", ""},  // reads as a scheme
+        {"ftp://o/p", ""},
+        {"file:///C:/x", ""},
+        {"javascript:alert(1)", ""},
+        {"", ""},
+        {"   ", ""},
+        {"/p\r\nX-Injected: 1", ""},
+        {"/p\x01", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RedirectAddress(from, c.location), c.next) << c.location;
+    }
+    EXPECT_EQ(RedirectAddress("http://h", "p"), "http://h/p");
+    EXPECT_EQ(RedirectAddress(from, "/" + std::string(kMaxLocationLength - 1, 'a')).size(),
+              std::string("http://h:81/").size() + kMaxLocationLength - 1);
+    EXPECT_EQ(RedirectAddress(from, "/" + std::string(kMaxLocationLength, 'a')), "");
+}
+
+TEST(NetRequestComposition, RedirectedPlans) {
+    const RequestPlan post = PlanRequest(Request("http://h/form", "POST", "X-A: 1\r\n", "a=1", "sid=9"));
+    ASSERT_EQ(post.send, SendMode::WithBody);
+    // 307 and 308 repeat the request as it was, on the new address.
+    for (unsigned status : {307u, 308u}) {
+        const RequestPlan next = RedirectedPlan(post, "https://o:444/done", status);
+        EXPECT_EQ(next.verb, "POST");
+        EXPECT_EQ(next.send, SendMode::WithBody);
+        EXPECT_EQ(next.headers, post.headers);
+        EXPECT_TRUE(next.secure);
+        EXPECT_EQ(next.host, "o");
+        EXPECT_EQ(next.port, 444);
+        EXPECT_EQ(next.path, "/done");
+        EXPECT_EQ(next.flags, RequestFlags(true, true));
+        EXPECT_EQ(next.connectHost, "o");
+        EXPECT_EQ(next.connectPort, 444);
+    }
+    // 303 always, and 301/302 after a POST: a GET without the body's lines.
+    for (unsigned status : {301u, 302u, 303u}) {
+        const RequestPlan next = RedirectedPlan(post, "http://h:70000/x", status);
+        EXPECT_EQ(next.verb, "GET") << status;
+        EXPECT_EQ(next.send, SendMode::Headers);
+        EXPECT_EQ(next.headers, "X-A: 1\r\n" + kAccept + "Referer: http://h/form\r\n" + kLanguage);
+        EXPECT_FALSE(next.portValid);
+        EXPECT_EQ(next.flags, RequestFlags(false, true));
+    }
+    const RequestPlan get = PlanRequest(Request("http://h/"));
+    EXPECT_EQ(RedirectedPlan(get, "http://h/z", 302).headers, get.headers);
+    for (unsigned status : {300u, 304u, 305u, 306u, 200u, 309u}) {
+        EXPECT_FALSE(IsRedirectStatus(status)) << status;
+    }
 }
 
 TEST(NetRequestComposition, SecureOnlyByScheme) {
     const RequestPlan https = PlanRequest(Request("HTTPS://h:8443/x", "GET", "", "", "", "no"));
     EXPECT_TRUE(https.secure);
     EXPECT_EQ(https.port, 8443);
-    EXPECT_EQ(https.flags, kFlagSecure);
+    EXPECT_EQ(https.flags, kFlagSecure | kAlwaysFlags);
     EXPECT_EQ(PlanRequest(Request("https://h/x")).port, 443);
     // "https://" inside the query of an http address does not make it secure.
     const RequestPlan http = PlanRequest(Request("http://h:81/?next=https://o/"));
@@ -130,7 +199,7 @@ TEST(NetRequestComposition, PostBodyHeaders) {
 
     // Spaces-only cookie text: no NO_COOKIES flag, but the Cookie line goes out.
     plan = PlanRequest(Request("http://h/", "POST", "", "x", "  "));
-    EXPECT_EQ(plan.flags, 0x80004010u);
+    EXPECT_EQ(plan.flags, 0x84244200u);
     EXPECT_NE(plan.headers.find("Cookie:   \r\n\r\n"), std::string::npos);
 
     // POST without a body: the headers of a GET; body with zero bytes counts.
@@ -163,6 +232,17 @@ TEST(NetRequestComposition, UserAgentAndProxy) {
     const RequestPlan proxied = PlanRequest(viaProxy);
     EXPECT_TRUE(proxied.useProxy);
     EXPECT_EQ(proxied.proxyList, "http=10.0.0.1:3128");
+    // The connection goes to the proxy, also after a redirect.
+    EXPECT_EQ(proxied.connectHost, "10.0.0.1");
+    EXPECT_EQ(proxied.connectPort, 3128);
+    const RequestPlan redirected = RedirectedPlan(proxied, "http://o:81/x", 302);
+    EXPECT_EQ(redirected.connectHost, "10.0.0.1");
+    EXPECT_EQ(redirected.connectPort, 3128);
+    viaProxy[RecordSlot::Proxy] = "cache.lan";
+    EXPECT_EQ(PlanRequest(viaProxy).connectPort, 80);
+    const RequestPlan direct = PlanRequest(Request("http://h:8080/"));
+    EXPECT_EQ(direct.connectHost, "h");
+    EXPECT_EQ(direct.connectPort, 8080);
 }
 
 TEST(NetRequestComposition, CookiesFromRawHeaders) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/event_loop.h"
@@ -135,12 +136,79 @@ TEST(WebRequest, CallersHeadersAndPostBody) {
     EXPECT_EQ(echoed.substr(echoed.size() - 7), "a=1&b=2");
 }
 
-TEST(WebRequest, RedirectsAreFollowed) {
+// Requests so far whose path begins with `prefix`, and how many of them
+// carried an Authorization header.
+std::pair<int, int> Hits(const std::string& prefix) {
+    int total = -1, authorized = -1;
+    std::sscanf(WebRequest(ServerUrl("/hits?prefix=" + prefix), Limit(10)).c_str(), "%d %d",
+                &total, &authorized);
+    return {total, authorized};
+}
+
+TEST(WebRequest, RedirectsAreFollowedTwentyTimesAtMost) {
     std::string headers;
     const std::string echoed = WebRequest(ServerUrl("/redirect?to=/echo/after%3Ffrom=302"),
                                           Limit(10, &headers));
     EXPECT_EQ(echoed.rfind("GET /echo/after?from=302 HTTP/1.1\r\n", 0), 0u) << echoed;
     EXPECT_EQ(headers.rfind("HTTP/1.1 200", 0), 0u) << headers;
+    // Relative, absolute and scheme-relative Location values.
+    const std::string port = std::to_string(ServerPort());
+    for (const std::string& to : {std::string("echo/relative"), std::string("/echo/relative"),
+                                  "//127.0.0.1:" + port + "/echo/relative"}) {
+        EXPECT_EQ(WebRequest(ServerUrl("/redirect?to=" + to), Limit(10))
+                      .rfind("GET /echo/relative HTTP/1.1\r\n", 0),
+                  0u)
+            << to;
+    }
+
+    // Twenty redirects are followed; the twenty-first fails the request.
+    EXPECT_EQ(WebRequest(ServerUrl("/chain?n=20"), Limit(10, &headers)), "end of chain");
+    EXPECT_EQ(headers.rfind("HTTP/1.1 200", 0), 0u) << headers;
+    headers = "before";
+    EXPECT_EQ(WebRequest(ServerUrl("/chain?n=21"), Limit(10, &headers)), "");
+    EXPECT_EQ(headers, "");
+
+    // A loop whose addresses grow: 21 requests, then the request fails, well
+    // within its limit.
+    const int before = Hits("/loop").first;
+    const ULONGLONG start = NowMs();
+    EXPECT_EQ(WebRequest(ServerUrl("/loop"), Limit(30)), "");
+    EXPECT_LT(NowMs() - start, 10000u);
+    EXPECT_EQ(Hits("/loop").first - before, kMaxRedirects + 1);
+
+    // A Location of another scheme is not followed.
+    EXPECT_EQ(WebRequest(ServerUrl("/redirect?to=file:///C:/windows/win.ini"), Limit(10)), "");
+}
+
+TEST(WebRequest, RedirectedPostKeepsOrDropsItsBodyByStatus) {
+    RequestOptions post = Limit(10);
+    post.verb = kVerbPost;
+    post.body = "a=1";
+    std::string echoed = WebRequest(ServerUrl("/redirect?code=307&to=/echo/kept"), post);
+    EXPECT_EQ(echoed.rfind("POST /echo/kept HTTP/1.1\r\n", 0), 0u) << echoed;
+    EXPECT_EQ(echoed.substr(echoed.size() - 3), "a=1");
+    for (const char* code : {"302", "303"}) {
+        echoed = WebRequest(ServerUrl(std::string("/redirect?code=") + code + "&to=/echo/got"),
+                            post);
+        EXPECT_EQ(echoed.rfind("GET /echo/got HTTP/1.1\r\n", 0), 0u) << code << echoed;
+        EXPECT_EQ(echoed.find("Content-Length"), std::string::npos) << code << echoed;
+        EXPECT_EQ(echoed.substr(echoed.size() - 4), "\r\n\r\n") << code;
+    }
+}
+
+TEST(WebRequest, AuthenticationChallengesAreNeverAnswered) {
+    // NTLM and Negotiate would make WinInet log on with the player's own
+    // Windows credentials; no request of the program needs a login.
+    for (const char* scheme : {"NTLM", "Negotiate", "Basic%20realm%3D%22x%22", "Digest%20realm%3D%22x%22"}) {
+        std::string headers;
+        const std::string path = std::string("/challenge?scheme=") + scheme;
+        const std::pair<int, int> before = Hits("/challenge");
+        EXPECT_EQ(WebRequest(ServerUrl(path), Limit(10, &headers)), "log on first") << scheme;
+        EXPECT_EQ(headers.rfind("HTTP/1.1 401", 0), 0u) << scheme << headers;
+        const std::pair<int, int> after = Hits("/challenge");
+        EXPECT_EQ(after.first - before.first, 1) << scheme;
+        EXPECT_EQ(after.second - before.second, 0) << scheme;
+    }
 }
 
 std::string StoredCookie(const char* name) {
@@ -162,6 +230,35 @@ TEST(WebRequest, CookiesFromResponsesAreStoredAndSentLater) {
         << StoredCookie("qv_probe");
     const std::string echoed = WebRequest(ServerUrl("/echo/with-cookie"));
     EXPECT_NE(echoed.find("qv_probe=" + value), std::string::npos) << echoed;
+}
+
+// Every cookie stored for the loopback server, as one "a=1; b=2" text.
+std::string AllStoredCookies() {
+    DWORD size = 0;
+    InternetGetCookieA("http://127.0.0.1/", nullptr, nullptr, &size);
+    std::string cookies(size + 1, '\0');
+    if (!InternetGetCookieA("http://127.0.0.1/", nullptr, cookies.data(), &size)) return {};
+    return "; " + std::string(cookies.c_str()) + ";";
+}
+
+TEST(WebRequest, CookiesStoredFromOneResponseAreBounded) {
+    // With a cookie text WinInet stores none itself: what is stored is the
+    // worker's, the first kMaxStoredCookies of the response's.
+    const unsigned long long start = GetTickCount64() % 100000 * 100;
+    EXPECT_EQ(WebRequest(ServerUrl("/cookies?n=60&start=" + std::to_string(start)),
+                         WithCookies("given=1")),
+              "many cookies");
+    const std::string stored = AllStoredCookies();
+    const auto cookie = [&](std::size_t i) { return "; c" + std::to_string(start + i) + "=v;"; };
+    EXPECT_NE(stored.find(cookie(0)), std::string::npos) << stored;
+    EXPECT_NE(stored.find(cookie(kMaxStoredCookies - 1)), std::string::npos) << stored;
+    EXPECT_EQ(stored.find(cookie(kMaxStoredCookies)), std::string::npos) << stored;
+}
+
+TEST(WebRequest, ResponseOfVeryManyHeaderLinesWithoutTheirText) {
+    // Wine's WinInet takes minutes to give the text of 100,000 header lines;
+    // a caller that does not ask for it gets the body within its limit.
+    EXPECT_EQ(WebRequest(ServerUrl("/headers?n=100000"), Limit(30)), "many headers");
 }
 
 TEST(WebRequest, ErrorPagesBrokenBodiesAndLongHeaders) {
@@ -186,11 +283,21 @@ TEST(WebRequest, ErrorPagesBrokenBodiesAndLongHeaders) {
 }
 
 TEST(WebRequest, BodyBeyondTheCapIsDropped) {
-    std::string headers = "before";
-    EXPECT_EQ(WebRequest(ServerUrl("/stream?n=" + std::to_string(kMaxResponseBody + 1)),
-                         Limit(60, &headers)),
-              "");
-    EXPECT_EQ(headers.rfind("HTTP/1.1 200", 0), 0u);
+    // Announced by its length or only streamed: the cap itself is a body,
+    // one byte more is none.
+    for (const char* route : {"/bytes?n=", "/stream?n="}) {
+        std::string headers = "before";
+        EXPECT_EQ(WebRequest(ServerUrl(route + std::to_string(kMaxResponseBody)),
+                             Limit(60, &headers)),
+                  Pattern(kMaxResponseBody))
+            << route;
+        headers = "before";
+        EXPECT_EQ(WebRequest(ServerUrl(route + std::to_string(kMaxResponseBody + 1)),
+                             Limit(60, &headers)),
+                  "")
+            << route;
+        EXPECT_EQ(headers.rfind("HTTP/1.1 200", 0), 0u) << route;
+    }
 }
 
 TEST(WebRequest, FailuresGiveEmptyResults) {
@@ -251,6 +358,7 @@ TEST(WebRequest, TimedOutWorkersEndWithinTwoSecondsOfTheirLimit) {
         {"/never", "accepts and stays silent"},
         {"/headers-then-silence?n=100000", "sends headers, then nothing"},
         {"/drip?n=100000&ms=300", "sends a byte every 0.3 s"},
+        {"/redirect-to-stalled", "redirects to a host whose connect never completes"},
     };
     for (const auto& host : hosts) {
         const std::set<DWORD> before = testing::ThreadIds();
@@ -282,6 +390,24 @@ TEST(WebRequest, TimedOutWorkersEndWithinTwoSecondsOfTheirLimit) {
                     "last worker gone %llu ms after the last limit\n",
                     host.host, before.size(), peak, after, ended);
     }
+}
+
+TEST(WebRequest, AWatchTellsWhetherTheWorkerStillRuns) {
+    EXPECT_FALSE(WorkerWatch().Running());
+    // A worker that the call waited for has ended when the call returns.
+    WorkerWatch watch;
+    RequestOptions options = Limit(10);
+    options.worker = &watch;
+    EXPECT_EQ(WebRequest(ServerUrl("/bytes?n=10"), options), Pattern(10));
+    EXPECT_FALSE(watch.Running());
+    // One that the call let go of at its limit runs on a little, then ends.
+    options = Limit(1);
+    options.worker = &watch;
+    EXPECT_EQ(WebRequest(ServerUrl("/never"), options), kTimeoutText);
+    EXPECT_TRUE(watch.Running());
+    const ULONGLONG start = NowMs();
+    while (watch.Running() && NowMs() - start < 5000) Sleep(10);
+    EXPECT_FALSE(watch.Running());
 }
 
 TEST(WebRequest, TheLimitHoldsWhenAnEventArrivesJustBeforeIt) {

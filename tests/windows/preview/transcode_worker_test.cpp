@@ -1,6 +1,6 @@
-// TranscodeImage on a worker thread, waited for on the window's thread with
-// its events dispatched: the real GDI+ and real threads (under Wine in the
-// test run).
+// TranscodeImage on a worker thread that posts a message to a window when
+// it is done, while the window's thread goes on with its events: the real
+// GDI+, real threads and a real window (under Wine in the test run).
 
 #include "preview/transcode_worker.h"
 
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -99,12 +100,6 @@ bool WaitForThreadCount(int count, DWORD limitMs) {
     return true;
 }
 
-void DropQuitRequests() {
-    MSG quit;
-    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-}
-
 std::string Gif(std::string_view image) {
     std::string gif;
     TranscodeImage(image, kImageFormatGif, &gif);
@@ -119,16 +114,54 @@ std::string Bmp(std::string_view image) {
 
 std::string Throws(std::string_view) { throw std::bad_alloc(); }
 
+// A message-only window standing for the main window: it counts the ticks
+// of its timer and notes the tickets that workers post to it.
+constexpr UINT kDoneMessage = WM_APP + 7;
 int g_ticks = 0;
-LRESULT CALLBACK CountTicks(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+std::vector<WPARAM> g_posted;
+
+LRESULT CALLBACK Receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER) {
         ++g_ticks;
+        return 0;
+    }
+    if (message == kDoneMessage) {
+        g_posted.push_back(wParam);
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-TEST(TranscodeWorker, GivesWhatTheReencodingGives) {
+class Receiver {
+public:
+    Receiver() {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = Receive;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"QuorvelTranscodeReceiver";
+        RegisterClassW(&windowClass);
+        window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                 nullptr, windowClass.hInstance, nullptr);
+        g_ticks = 0;
+        g_posted.clear();
+    }
+    ~Receiver() { DestroyWindow(window); }
+    // Dispatches this thread's events until `ticket` was posted; false
+    // after `limitMs`.
+    bool PumpUntilPosted(WPARAM ticket, DWORD limitMs) {
+        const ULONGLONG start = GetTickCount64();
+        while (std::find(g_posted.begin(), g_posted.end(), ticket) == g_posted.end()) {
+            if (GetTickCount64() - start > limitMs) return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        }
+        return true;
+    }
+    HWND window = nullptr;
+};
+
+TEST(TranscodeWorker, GivesWhatTheReencodingGivesAndSaysSoWithItsTicket) {
     const std::string png = GradientPng(64);
     ASSERT_FALSE(png.empty());
     const struct {
@@ -140,74 +173,55 @@ TEST(TranscodeWorker, GivesWhatTheReencodingGives) {
         {"PNG to BMP", png, Bmp},
         {"an HTML page", "<html><body>not found</body></html>", Gif},
         {"nothing", "", Gif},
+        // A re-encoding that runs out of memory gives no picture, and the
+        // process goes on.
+        {"out of memory", png, Throws},
     };
+    Receiver receiver;
+    ASSERT_NE(receiver.window, nullptr);
+    WPARAM ticket = 100;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string direct = c.reencode(c.image);
-        EXPECT_EQ(TranscodeWhileDispatching(c.image, c.reencode, 60000), direct);
-        TranscodeWorker worker(c.image, c.reencode);
-        EXPECT_EQ(worker.Wait(60000), WaitOutcome::Signalled);
+        const std::string direct = c.reencode == Throws ? std::string() : c.reencode(c.image);
+        TranscodeWorker worker(c.image, c.reencode, receiver.window, kDoneMessage, ++ticket);
+        ASSERT_TRUE(worker.Started());
+        ASSERT_TRUE(receiver.PumpUntilPosted(ticket, 60000));
         EXPECT_TRUE(worker.Done());
         EXPECT_EQ(worker.Result(), direct);
     }
-    // A re-encoding that runs out of memory gives no picture, and the
-    // process goes on.
-    EXPECT_EQ(TranscodeWhileDispatching(png, Throws, 60000), "");
+    EXPECT_EQ(g_posted, (std::vector<WPARAM>{101, 102, 103, 104, 105}));
 }
 
-TEST(TranscodeWorker, TheWindowsEventsAreDispatchedWhileAPictureIsEncoded) {
+TEST(TranscodeWorker, TheWindowsEventsGoOnWhileAPictureIsEncoded) {
     // Within the picture check's pixel budget (2^21), large enough to take a while.
     const std::string png = GradientPng(1400);
     ASSERT_FALSE(png.empty());
-    // A window with a 20 ms timer stands for the main window.
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = CountTicks;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"QuorvelTranscodeTicks";
-    RegisterClassW(&windowClass);
-    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                  nullptr, windowClass.hInstance, nullptr);
-    ASSERT_NE(window, nullptr);
-    g_ticks = 0;
-    SetTimer(window, 1, 20, nullptr);
-    const std::string gif = TranscodeWhileDispatching(png, Gif, 120000);
+    Receiver receiver;
+    ASSERT_NE(receiver.window, nullptr);
+    SetTimer(receiver.window, 1, 20, nullptr);
+    TranscodeWorker worker(png, Gif, receiver.window, kDoneMessage, 1);
+    EXPECT_FALSE(worker.Done());
+    EXPECT_EQ(worker.Result(), "");  // nothing before it is done
+    ASSERT_TRUE(receiver.PumpUntilPosted(1, 120000));
     const int ticksDuringTheTranscode = g_ticks;
-    DestroyWindow(window);
-    EXPECT_EQ(gif.rfind("GIF8", 0), 0u);
-    // Run on the window's thread, the encoding would dispatch nothing.
+    EXPECT_EQ(worker.Result().rfind("GIF8", 0), 0u);
+    // Run on the window's thread, the encoding would let no tick through.
     EXPECT_GE(ticksDuringTheTranscode, 3);
 }
 
-TEST(TranscodeWorker, AClosedWindowStopsTheWaitAndTheWorkerEndsAlone) {
+TEST(TranscodeWorker, ADroppedWorkerEndsAloneAndAGoneWindowGetsNothing) {
     const std::string png = GradientPng(1024);
     ASSERT_FALSE(png.empty());
     const int baseline = ThreadsOfThisProcess();
-    PostQuitMessage(0);  // what closing the main window queues
-    EXPECT_EQ(TranscodeWhileDispatching(png, Gif, 120000), "");
-    // The call returned without waiting for its worker, which goes on alone
-    // with its own copy of the picture and then ends.
-    EXPECT_EQ(ThreadsOfThisProcess(), baseline + 1);
-    DropQuitRequests();
-    EXPECT_TRUE(WaitForThreadCount(baseline, 120000));
-
-    // A worker dropped while busy ends alone as well.
     {
-        TranscodeWorker dropped(png, Gif);
+        Receiver receiver;
+        TranscodeWorker dropped(png, Gif, receiver.window, kDoneMessage, 9);
         EXPECT_FALSE(dropped.Done());
-        EXPECT_EQ(dropped.Result(), "");
-    }
+        EXPECT_EQ(ThreadsOfThisProcess(), baseline + 1);
+    }  // the window and the worker's owner are gone while it is busy
     EXPECT_TRUE(WaitForThreadCount(baseline, 120000));
-}
-
-TEST(TranscodeWorker, AnOverdueWorkerIsLeftAlone) {
-    const std::string png = GradientPng(1024);
-    const int baseline = ThreadsOfThisProcess();
-    TranscodeWorker worker(png, Gif);
-    EXPECT_EQ(worker.Wait(1), WaitOutcome::TimedOut);
-    EXPECT_EQ(worker.Result(), "");
-    EXPECT_EQ(worker.Wait(120000), WaitOutcome::Signalled);  // the same worker, waited for again
-    EXPECT_EQ(worker.Result().rfind("GIF8", 0), 0u);
-    EXPECT_TRUE(WaitForThreadCount(baseline, 10000));
+    MSG message;
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, kDoneMessage, kDoneMessage, PM_REMOVE));
 }
 
 TEST(TranscodePreviewGif, LargePicturesAreShrunkToTheLimitOthersAreAsTranscodeImageGivesThem) {

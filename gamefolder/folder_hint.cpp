@@ -1,0 +1,55 @@
+#include "gamefolder/folder_hint.h"
+
+namespace quorvel {
+namespace {
+
+std::wstring Widen(std::string_view ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+}  // namespace
+
+const wchar_t kNotGameFolderTitle[] = L"这可能不是游戏目录";
+
+FolderHint HintForFolder(FolderState state, const ListContent& content, bool packagePresent,
+                         bool backupPresent) {
+    switch (state) {
+        case FolderState::Missing:
+            return {L"找不到这个文件夹，请重新选择游戏目录", true};
+        case FolderState::NoList:
+            return {L"这个文件夹里没有 ClientZips.txt，看起来不是游戏目录", true};
+        case FolderState::ListUnreadable:
+            return {L"已找到 ClientZips.txt，但无法读取（可能正被游戏使用）", false};
+        case FolderState::ListRead:
+            break;
+    }
+    switch (content.kind) {
+        case ListKind::Ours: {
+            std::wstring text = L"已应用：" + std::wstring(content.theme->caption);
+            if (!packagePresent)
+                return {text + L"（缺少 " + Widen(content.theme->packageFileName) +
+                            L"，请先加载UI）",
+                        true};
+            if (content.standard) return {text + L"（标准列表）", false};
+            return {text + L"（游戏自己的列表，保留了其中 " + std::to_wstring(content.ownNames) +
+                        L" 个标准列表之外的包）",
+                    false};
+        }
+        case ListKind::Client:
+            if (backupPresent)
+                return {L"UI已不再生效：ClientZips.txt 又是游戏自己的列表了（如游戏更新后），"
+                        L"点击“应用该UI”即可重新应用",
+                        true};
+            return {L"已找到游戏的 ClientZips.txt，尚未应用本程序的UI", false};
+        case ListKind::Foreign:
+            break;
+    }
+    return {L"ClientZips.txt 的内容不像游戏的包列表，请确认游戏目录", true};
+}
+
+std::wstring NotGameFolderQuestion(const std::wstring& folder, std::string_view fileName) {
+    return L"“" + folder + L"”里没有 ClientZips.txt，看起来不是游戏目录。\r\n\r\n仍要把 " +
+           Widen(fileName) + L" 写入这个文件夹吗？";
+}
+
+}  // namespace quorvel
