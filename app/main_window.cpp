@@ -2,12 +2,16 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <string>
+
 #include "app/colors.h"
 #include "app/game_folder_finder.h"
 #include "app/picture_box.h"
 #include "app/theme_handlers.h"
 #include "app/window_handlers.h"
 #include "app/resource_ids.h"
+#include "platform/dpi.h"
 #include "platform/file_io.h"
 #include "platform/scoped_handles.h"
 #include "app/win32_runtime.h"
@@ -106,16 +110,20 @@ const EventBinding kEventTable[] = {
 
 // Extra entries of the window's system menu, below its own, in this order.
 // The ids are multiples of 16 below 0xF000, as WM_SYSCOMMAND requires.
+// Each access key differs from every other entry's, the system's own
+// included (Restore R, Move M, Size S, Minimize N, Maximize X, Close C, and
+// Wine's "About Wine" A): a letter that two entries share only moves the
+// selection between them on Windows, and Wine runs the first one.
 struct SystemMenuEntry {
     UINT id;
     const wchar_t* text;
     Handler handler;
 };
 const SystemMenuEntry kSystemMenu[] = {
-    {0x0010, L"恢复原版(&R)", RestoreOriginalClient},
+    {0x0010, L"恢复原版(&U)", RestoreOriginalClient},
     {0x0040, L"查找游戏目录(&F)", FindGameFolderFromMenu},
     {0x0020, L"打开游戏目录(&O)", OpenGameFolder},
-    {0x0030, L"关于 Quorvel(&A)", ShowAbout},
+    {0x0030, L"关于 Quorvel(&Q)", ShowAbout},
 };
 
 // The window and its controls, valid from creation until WM_DESTROY.
@@ -127,6 +135,8 @@ struct WindowState {
     HWND savedFocus = nullptr;    // the control that had the focus when the window went inactive
     HBRUSH faceBrush = nullptr;   // system brush, not owned
     HBRUSH whiteBrush = nullptr;  // stock brush, not owned
+    int dpi = kDesignDpi;         // the DPI the controls are laid out for
+    ScopedGdiObject font;         // the controls' font when it is not the stock one
 };
 WindowState g_state;
 
@@ -150,6 +160,37 @@ void SetHoveredLink(Control link) {
     g_state.hoveredLink = link;
     if (previous != Control::Count) InvalidateRect(ControlWindow(previous), nullptr, TRUE);
     if (link != Control::Count) InvalidateRect(ControlWindow(link), nullptr, TRUE);
+}
+
+// Enter or Space (pressed or typed): the keys that run a focused link.
+bool IsLinkKey(const MSG* message) {
+    return message && (message->message == WM_KEYDOWN || message->message == WM_CHAR) &&
+           (message->wParam == VK_RETURN || message->wParam == VK_SPACE);
+}
+
+// The dotted focus rectangle around a focused link's caption, once the
+// keyboard has been used in the window (the system hides focus cues after a
+// start by mouse, as everywhere).
+void DrawLinkFocus(HWND link) {
+    if (GetFocus() != link) return;
+    if (SendMessageW(link, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) return;
+    HDC dc = GetDC(link);
+    if (!dc) return;
+    RECT client;
+    GetClientRect(link, &client);
+    const int length = GetWindowTextLengthW(link);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(std::max(0, GetWindowTextW(link, text.data(), length + 1))));
+    RECT extent = client;
+    {
+        SelectedObject font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(link, WM_GETFONT, 0, 0)));
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
+                  DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    // The caption's width and one pixel around it, within the control.
+    RECT focus{client.left, client.top, std::min(client.right, extent.right + 2), client.bottom};
+    DrawFocusRect(dc, &focus);
+    ReleaseDC(link, dc);
 }
 
 // The control behind a child window's id, or Control::Count.
@@ -191,6 +232,36 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_LBUTTONDOWN:
             RaiseEvent(control, Event::LeftButtonDown);
             break;
+        case WM_GETDLGCODE:
+            // A link takes Enter and Space for itself, as a button does;
+            // everything else (Tab, Esc) stays the window's.
+            if (IsLink(control) && IsLinkKey(reinterpret_cast<const MSG*>(lParam)))
+                return DLGC_WANTMESSAGE;
+            break;
+        case WM_KEYDOWN:
+            // Enter or Space on a focused link runs it as a click does; a
+            // held key does not repeat it.
+            if (IsLink(control) && (wParam == VK_RETURN || wParam == VK_SPACE) &&
+                !(lParam & (1 << 30))) {
+                RaiseEvent(control, Event::LeftButtonDown);
+                return 0;
+            }
+            break;
+        case WM_CHAR:
+            if (IsLink(control) && (wParam == VK_RETURN || wParam == VK_SPACE)) return 0;
+            break;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+        case WM_UPDATEUISTATE:
+            if (IsLink(control)) InvalidateRect(window, nullptr, TRUE);
+            break;
+        case WM_PAINT:
+            if (IsLink(control) && original) {
+                const LRESULT painted = CallWindowProcW(original, window, message, wParam, lParam);
+                DrawLinkFocus(window);
+                return painted;
+            }
+            break;
         case WM_RBUTTONUP:
             RaiseEvent(control, Event::RightButtonUp);
             break;
@@ -215,6 +286,71 @@ bool SubclassControl(HWND control) {
         return false;
     SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
     return true;
+}
+
+// The layout's rectangle of a control at `dpi`: its edges scaled, so that
+// controls that meet at 96 DPI meet at every DPI.
+RECT ScaledRect(const ControlLayout& layout, int dpi) {
+    return RECT{ScaleToDpi(layout.x, dpi), ScaleToDpi(layout.y, dpi),
+                ScaleToDpi(layout.x + layout.width, dpi), ScaleToDpi(layout.y + layout.height, dpi)};
+}
+
+// The controls' font at `dpi`: the system's GUI font, which is made for the
+// system DPI, as it is there and scaled elsewhere. `owned` receives a font
+// that was made here.
+HFONT FontForDpi(int dpi, ScopedGdiObject* owned) {
+    HFONT stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    const int system = SystemDpi();
+    if (dpi == system) return stock;
+    LOGFONTW font{};
+    if (!GetObjectW(stock, sizeof(font), &font)) return stock;
+    font.lfHeight = MulDiv(font.lfHeight, dpi, system);
+    font.lfWidth = MulDiv(font.lfWidth, dpi, system);
+    ScopedGdiObject scaled(CreateFontIndirectW(&font));
+    if (!scaled) return stock;
+    *owned = std::move(scaled);
+    return static_cast<HFONT>(owned->get());
+}
+
+// The window's client size at `dpi`: the client area of the 96-DPI window,
+// scaled.
+SIZE ClientSizeForDpi(DWORD style, DWORD exStyle, int dpi) {
+    const RECT frame = WindowRectForClient(RECT{0, 0, 0, 0}, style, exStyle, kDesignDpi);
+    const int width = kMainWindowWidth - (frame.right - frame.left);
+    const int height = kMainWindowHeight - (frame.bottom - frame.top);
+    return SIZE{ScaleToDpi(width, dpi), ScaleToDpi(height, dpi)};
+}
+
+// Lays the window out for `dpi`: its size (when `resize`), every control's
+// place and size, and the font; at 96 DPI exactly the designed layout.
+void LayOutForDpi(HWND window, int dpi, bool resize) {
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
+    if (resize) {
+        int width = kMainWindowWidth, height = kMainWindowHeight;
+        if (dpi != kDesignDpi) {
+            const SIZE client = ClientSizeForDpi(style, exStyle, dpi);
+            const RECT outer =
+                WindowRectForClient(RECT{0, 0, client.cx, client.cy}, style, exStyle, dpi);
+            width = outer.right - outer.left;
+            height = outer.bottom - outer.top;
+        }
+        SetWindowPos(window, nullptr, 0, 0, width, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ScopedGdiObject owned;
+    HFONT font = FontForDpi(dpi, &owned);
+    for (const ControlLayout& layout : kLayout) {
+        HWND control = ControlWindow(layout.control);
+        if (!control) continue;
+        const RECT rect = ScaledRect(layout, dpi);
+        SetWindowPos(control, nullptr, rect.left, rect.top, rect.right - rect.left,
+                     rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+    // The controls have the new font: the one they had can go.
+    g_state.font = std::move(owned);
+    g_state.dpi = dpi;
 }
 
 HWND CreateControl(HWND parent, HINSTANCE instance, const ControlLayout& layout, HFONT font) {
@@ -244,7 +380,10 @@ HWND CreateControl(HWND parent, HINSTANCE instance, const ControlLayout& layout,
             break;
         }
         case Kind::Link:
-            style |= SS_NOTIFY | SS_LEFT;
+            // A tab stop, run by Enter or Space (ControlProc); the first
+            // link starts a group of its own, after the Browse button.
+            style |= SS_NOTIFY | SS_LEFT | WS_TABSTOP;
+            if (layout.control == Control::Link1) style |= WS_GROUP;
             break;
         case Kind::Edit:
             className = L"Edit";
@@ -257,9 +396,11 @@ HWND CreateControl(HWND parent, HINSTANCE instance, const ControlLayout& layout,
             break;
     }
     const int id = kFirstControlId + Index(layout.control);
-    HWND control = CreateWindowExW(
-        exStyle, className, text.c_str(), style, layout.x, layout.y, layout.width, layout.height,
-        parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    const RECT rect = ScaledRect(layout, g_state.dpi);
+    HWND control = CreateWindowExW(exStyle, className, text.c_str(), style, rect.left, rect.top,
+                                   rect.right - rect.left, rect.bottom - rect.top, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                                   nullptr);
     if (!control) return nullptr;
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (!SubclassControl(control)) {
@@ -270,13 +411,25 @@ HWND CreateControl(HWND parent, HINSTANCE instance, const ControlLayout& layout,
 }
 
 bool CreateControls(HWND window, HINSTANCE instance) {
-    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    g_state.dpi = WindowDpi(window);
+    ScopedGdiObject owned;
+    HFONT font = FontForDpi(g_state.dpi, &owned);
+    g_state.font = std::move(owned);
     g_state.controls[Index(Control::MainWindow)] = window;
     for (const ControlLayout& layout : kLayout) {
         HWND control = CreateControl(window, instance, layout, font);
         if (!control) return false;
         g_state.controls[Index(layout.control)] = control;
         g_state.textColors[Index(layout.control)] = layout.textColor.bgr;
+    }
+    // Tab goes from the theme to the folder box and Browse, then to the
+    // links: the tab order is the order of the children, so the links
+    // follow the controls below the group box.
+    HWND previous = ControlWindow(Control::Label1);
+    for (Control link : {Control::Link1, Control::Link2, Control::Link3}) {
+        SetWindowPos(ControlWindow(link), previous, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = ControlWindow(link);
     }
     // The group box lies beneath everything inside it.
     SetWindowPos(ControlWindow(Control::GroupBox1), HWND_BOTTOM, 0, 0, 0, 0,
@@ -405,6 +558,19 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_SETFOCUS:
             RestoreFocus(window);
             return 0;
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another DPI (or its scale changed): the
+            // window takes the place and size that the system suggests, and
+            // the controls follow.
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            if (suggested)
+                SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                             suggested->right - suggested->left,
+                             suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            LayOutForDpi(window, HIWORD(wParam), false);
+            InvalidateRect(window, nullptr, TRUE);
+            return 0;
+        }
         case WM_DROPFILES:
             ChooseDroppedFolder(reinterpret_cast<HDROP>(wParam));
             return 0;
@@ -426,6 +592,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             SetWindowHost(nullptr);
             PostQuitMessage(0);
             return 0;
+        case WM_NCDESTROY:
+            // The controls are gone: their font can go too.
+            g_state.font.reset();
+            g_state.dpi = kDesignDpi;
+            break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -525,6 +696,8 @@ HWND CreateMainWindow(HINSTANCE instance) {
     if (!window) return nullptr;
     g_state.window = window;
     SetWindowHost(&g_host);
+    // The window's size for the DPI of the monitor it is on.
+    if (const int dpi = WindowDpi(window); dpi != kDesignDpi) LayOutForDpi(window, dpi, true);
     if (!CreateControls(window, instance)) {
         DestroyWindow(window);
         // Leave no quit request behind for a caller that goes on.

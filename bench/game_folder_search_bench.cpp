@@ -20,10 +20,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "gamefolder/game_folder_search.h"
+#include "platform/path_join.h"
 
 namespace {
 
@@ -65,9 +67,64 @@ void SearchRuns(const char* label, const SearchScope& scope, const SearchLimits&
         last = quorvel::SearchForGameFolders(scope, limits, stop);
         times.push_back(Milliseconds(Clock::now() - start));
     }
-    std::printf("%-34s %9.1f ms  %7zu folders looked at  ended: %-13s found: %zu\n", label,
-                Median(times), last.foldersLookedAt, EndName(last.end), last.found.size());
+    const double ms = Median(times);
+    std::printf("%-34s %9.1f ms  %7zu folders looked at (%6.0f folders/s)  ended: %-13s found: %zu\n",
+                label, ms, last.foldersLookedAt, ms > 0 ? last.foldersLookedAt * 1000.0 / ms : 0.0,
+                EndName(last.end), last.found.size());
     for (const auto& found : last.found) std::printf("    %ls\n", found.folder.c_str());
+}
+
+// Where the time of a search goes under this system: the cost of each
+// kind of file system call the walk makes, on `count` folders of the tree
+// (ROOT\a00\bNN and ROOT\a00\bNN\cMM), in microseconds per call.
+void CallCosts(const std::wstring& root, int count) {
+    std::vector<std::wstring> middles, leaves;
+    for (int b = 0; b < 50 && static_cast<int>(leaves.size()) < count; ++b) {
+        wchar_t middle[64];
+        std::swprintf(middle, 64, L"a%02d\\b%02d", 49 - b % 50, b);
+        middles.push_back(root + middle);
+        for (int c = 0; c < 39 && static_cast<int>(leaves.size()) < count; ++c) {
+            wchar_t leaf[16];
+            std::swprintf(leaf, 16, L"\\c%02d", c);
+            leaves.push_back(root + middle + leaf);
+        }
+    }
+    auto time = [&](const char* what, const std::vector<std::wstring>& folders, auto call) {
+        const auto start = Clock::now();
+        std::size_t entries = 0;
+        for (const std::wstring& folder : folders) entries += call(folder);
+        const double us = Milliseconds(Clock::now() - start) * 1000 / folders.size();
+        std::printf("  %-58s %7.1f us per folder (%zu entries)\n", what, us, entries);
+    };
+    auto list = [](const std::wstring& pattern) {
+        WIN32_FIND_DATAW data{};
+        HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        if (find == INVALID_HANDLE_VALUE) return std::size_t{0};
+        std::size_t n = 1;
+        while (FindNextFileW(find, &data)) ++n;
+        FindClose(find);
+        return n;
+    };
+    std::printf("cost of the calls (%zu leaf folders, %zu folders above them)\n", leaves.size(),
+                middles.size());
+    time("list a folder of 39 subfolders (FindFirstFileExW *)", middles,
+         [&](const std::wstring& f) { return list(f + L"\\*"); });
+    time("probe leaf\\ClientZips.txt (GetFileAttributesExW), absent", leaves,
+         [](const std::wstring& f) {
+             WIN32_FILE_ATTRIBUTE_DATA data{};
+             return std::size_t(GetFileAttributesExW((f + L"\\ClientZips.txt").c_str(),
+                                                     GetFileExInfoStandard, &data) ? 1 : 0);
+         });
+    time("list an empty leaf (FindFirstFileExW *)", leaves,
+         [&](const std::wstring& f) { return list(f + L"\\*"); });
+    time("find leaf\\ClientZips.txt (FindFirstFileExW, exact name)", leaves,
+         [&](const std::wstring& f) { return list(f + L"\\ClientZips.txt"); });
+    time("path, key and queue entry of a folder (no system call)", leaves,
+         [](const std::wstring& f) {
+             std::wstring child = quorvel::JoinPath(f, L"c00");
+             return quorvel::FolderKey(child).size() / 1000;
+         });
 }
 
 struct PumpState {
@@ -178,6 +235,8 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%-34s %9.3f ms (worst %.3f ms)\n", "Stop during a search", Median(stops),
                 *std::max_element(stops.begin(), stops.end()));
 
+    // After the searches, which must meet the tree as the program does.
+    CallCosts(root, 2000);
     SearchRuns("program's own search here", quorvel::DefaultSearchScope(), programLimits, 1);
     return 0;
 }

@@ -15,25 +15,26 @@ bool IsFile(const std::wstring& path) {
 
 FolderHint CheckGameFolder(const ThemeList& themes, const std::wstring& folder) {
     const ListContent none{ListKind::Foreign, nullptr};
-    if (!IsFolder(folder)) return HintForFolder(FolderState::Missing, none, false);
+    if (!IsFolder(folder)) return HintForFolder(FolderState::Missing, none, false, false);
     std::string bytes;
     unsigned long error = 0;
     switch (ReadWholeFile(PathInFolder(folder, kListFileName), kListReadLimit, &bytes, &error)) {
         case FileRead::Missing:
-            return HintForFolder(FolderState::NoList, none, false);
+            return HintForFolder(FolderState::NoList, none, false, false);
         case FileRead::Failed:
             // A file far longer than any list is no list; otherwise the
             // client may be holding it.
             return HintForFolder(
                 error == ERROR_FILE_TOO_LARGE ? FolderState::ListRead : FolderState::ListUnreadable,
-                none, false);
+                none, false, false);
         case FileRead::Read:
             break;
     }
     const ListContent content = ClassifyList(bytes, themes);
     const bool packagePresent =
         content.theme && IsFile(PathInFolder(folder, content.theme->packageFileName));
-    return HintForFolder(FolderState::ListRead, content, packagePresent);
+    const bool backupPresent = IsFile(PathInFolder(folder, kBackupFileName));
+    return HintForFolder(FolderState::ListRead, content, packagePresent, backupPresent);
 }
 
 bool MissesClientList(const std::wstring& folder) {

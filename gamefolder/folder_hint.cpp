@@ -11,7 +11,8 @@ std::wstring Widen(std::string_view ascii) {
 
 const wchar_t kNotGameFolderTitle[] = L"这可能不是游戏目录";
 
-FolderHint HintForFolder(FolderState state, const ListContent& content, bool packagePresent) {
+FolderHint HintForFolder(FolderState state, const ListContent& content, bool packagePresent,
+                         bool backupPresent) {
     switch (state) {
         case FolderState::Missing:
             return {L"找不到这个文件夹，请重新选择游戏目录", true};
@@ -25,11 +26,20 @@ FolderHint HintForFolder(FolderState state, const ListContent& content, bool pac
     switch (content.kind) {
         case ListKind::Ours: {
             std::wstring text = L"已应用：" + std::wstring(content.theme->caption);
-            if (packagePresent) return {text, false};
-            return {text + L"（缺少 " + Widen(content.theme->packageFileName) + L"，请先加载UI）",
-                    true};
+            if (!packagePresent)
+                return {text + L"（缺少 " + Widen(content.theme->packageFileName) +
+                            L"，请先加载UI）",
+                        true};
+            if (content.standard) return {text + L"（标准列表）", false};
+            return {text + L"（游戏自己的列表，保留了其中 " + std::to_wstring(content.ownNames) +
+                        L" 个标准列表之外的包）",
+                    false};
         }
         case ListKind::Client:
+            if (backupPresent)
+                return {L"UI已不再生效：ClientZips.txt 又是游戏自己的列表了（如游戏更新后），"
+                        L"点击“应用该UI”即可重新应用",
+                        true};
             return {L"已找到游戏的 ClientZips.txt，尚未应用本程序的UI", false};
         case ListKind::Foreign:
             break;

@@ -21,9 +21,12 @@ struct FolderHint {
     std::wstring text;
     bool warning;  // shown in red
 };
-// `content` and `packagePresent` matter for ListRead only: whether the
-// package that the applied list names is in the folder.
-FolderHint HintForFolder(FolderState state, const ListContent& content, bool packagePresent);
+// `content`, `packagePresent` and `backupPresent` matter for ListRead only:
+// whether the package that the applied list names is in the folder, and
+// whether a ClientZips.txt.bak is (a theme was applied here: a client's list
+// in place then means the theme is no longer applied).
+FolderHint HintForFolder(FolderState state, const ListContent& content, bool packagePresent,
+                         bool backupPresent);
 
 // The Yes/No question before writing `fileName` into a folder without a
 // ClientZips.txt ("No" is the default).

@@ -135,6 +135,58 @@ std::wstring FolderKey(std::wstring_view folder) {
     return key;
 }
 
+namespace {
+
+bool SameFolderName(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    }
+    return true;
+}
+
+bool HoldsName(std::wstring_view text, std::wstring_view part) {
+    if (part.size() > text.size()) return false;
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
+        if (SameFolderName(text.substr(at, part.size()), part)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+FolderInterest InterestOfFolder(std::wstring_view parentName, std::wstring_view name) {
+    // Anywhere.
+    static constexpr std::wstring_view kNeverAnywhere[] = {
+        L"$Recycle.Bin", L"System Volume Information", L"WinSxS", L"node_modules",
+        L"$WINDOWS.~BT", L"$Windows.~WS", L"$SysReset", L"Config.Msi", L"RECYCLER",
+    };
+    // Directly in a drive root.
+    static constexpr std::wstring_view kNeverInRoot[] = {
+        L"Windows", L"Recovery", L"PerfLogs", L"MSOCache", L"$GetCurrent", L"Windows.old",
+    };
+    // In ProgramData.
+    static constexpr std::wstring_view kNeverInProgramData[] = {
+        L"Microsoft", L"Package Cache", L"Packages",
+    };
+    static constexpr std::wstring_view kLikely[] = {
+        L"game", L"游戏", L"tencent", L"腾讯", L"riot", L"league", L"英雄联盟", L"steam", L"garena",
+    };
+    for (std::wstring_view never : kNeverAnywhere)
+        if (SameFolderName(name, never)) return FolderInterest::Never;
+    if (parentName.empty()) {
+        for (std::wstring_view never : kNeverInRoot)
+            if (SameFolderName(name, never)) return FolderInterest::Never;
+    }
+    if (SameFolderName(parentName, L"ProgramData")) {
+        for (std::wstring_view never : kNeverInProgramData)
+            if (SameFolderName(name, never)) return FolderInterest::Never;
+    }
+    for (std::wstring_view likely : kLikely)
+        if (HoldsName(name, likely)) return FolderInterest::Likely;
+    return FolderInterest::Ordinary;
+}
+
 std::vector<SearchPlace> PlanSearchPlaces(const std::vector<std::wstring>& uninstallFolders,
                                           const std::vector<std::wstring>& driveRoots) {
     std::vector<SearchPlace> places;

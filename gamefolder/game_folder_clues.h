@@ -44,6 +44,23 @@ inline constexpr int kDriveDepth = 3;
 std::vector<SearchPlace> PlanSearchPlaces(const std::vector<std::wstring>& uninstallFolders,
                                           const std::vector<std::wstring>& driveRoots);
 
+// How the search treats a subfolder it comes across.
+enum class FolderInterest {
+    Never,     // a game client is never there: not searched
+    Likely,    // the name looks like a game's or a game publisher's: searched
+               // before the other folders of its level
+    Ordinary,
+};
+
+// The interest of the folder `name` inside the folder `parentName` (the
+// parent's own last name; empty when the parent is a drive root). Names are
+// compared without regard to ASCII letter case. Never: the system's own
+// folders (the Windows folder and WinSxS, the recycle bin, "System Volume
+// Information", setup and recovery leftovers, ProgramData\Microsoft and the
+// installers' caches, node_modules). Likely: a name holding "game", "游戏",
+// "Tencent", "腾讯", "Riot", "League", "英雄联盟", "Steam" or "Garena".
+FolderInterest InterestOfFolder(std::wstring_view parentName, std::wstring_view name);
+
 // The key under which a folder counts as the same folder: letter case of
 // ASCII letters folded, '/' as '\', no backslash at the end.
 std::wstring FolderKey(std::wstring_view folder);

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -60,31 +60,61 @@ bool HoldsPackageList(const std::wstring& path) {
            IsPackageList(bytes);
 }
 
+// The last name of a folder path ("C:\\a\\b" gives "b"); empty for a drive
+// root ("C:\\").
+std::wstring_view LastName(std::wstring_view folder) {
+    while (!folder.empty() && folder.back() == L'\\') folder.remove_suffix(1);
+    const std::size_t slash = folder.find_last_of(L'\\');
+    if (slash == std::wstring_view::npos) return folder.size() == 2 && folder[1] == L':'
+                                                      ? std::wstring_view() : folder;
+    return folder.substr(slash + 1);
+}
+
+// Walks the places level by level: every folder one level below a place
+// before any folder two levels below it, and within a level the folders
+// whose names look like a game's or a publisher's (and everything below
+// them) first. Per folder it keeps only its path in the next level's list:
+// the walk's cost is the file system's.
 class FolderWalk {
 public:
-    FolderWalk(const SearchLimits& limits, const std::atomic<bool>& stop,
-               std::chrono::steady_clock::time_point start)
+    FolderWalk(const std::vector<SearchPlace>& places, const SearchLimits& limits,
+               const std::atomic<bool>& stop, std::chrono::steady_clock::time_point start)
         : stop_(stop),
           deadline_(start + std::chrono::milliseconds(limits.timeMilliseconds)),
           folderBudget_(limits.folders) {
         wchar_t windows[MAX_PATH + 1] = {};
         const UINT length = GetWindowsDirectoryW(windows, MAX_PATH + 1);
-        if (length > 0 && length <= MAX_PATH) windowsKey_ = FolderKey(windows);
+        if (length > 0 && length <= MAX_PATH) {
+            windowsKey_ = FolderKey(windows);
+            windowsName_ = std::wstring(LastName(windowsKey_));
+        }
+        // Only a folder that is itself a place can be met twice (a walk
+        // never follows a link): those are the names worth a second look.
+        for (const SearchPlace& place : places) {
+            const std::wstring name(LastName(place.folder));
+            if (!name.empty() && std::find(placeNames_.begin(), placeNames_.end(), name) ==
+                                     placeNames_.end())
+                placeNames_.push_back(name);
+        }
     }
 
-    // Searches one place breadth first; false once the walk has to end.
+    // Searches one place; false once the walk has to end.
     bool Search(const SearchPlace& place) {
         const PathFacts facts = LookAtPath(place.folder);
         if (!facts.folder) return true;  // gone or not a folder: nothing to search here
         // A place is searched even when it is a link itself: it was named,
         // not come across, and its depth bounds the walk below it.
-        std::deque<Pending> pending;
-        Queue(pending, place.folder, place.depth, facts.lastWrite);
-        while (!pending.empty()) {
-            if (!MayGoOn()) return false;
-            Pending next = std::move(pending.front());
-            pending.pop_front();
-            if (!LookAt(next, pending)) return false;
+        if (!FirstVisit(place.folder, place.depth)) return true;
+        std::vector<Pending> level;
+        level.push_back({place.folder, place.depth, facts.lastWrite, false});
+        while (!level.empty()) {
+            Level next;
+            for (const Pending& folder : level) {
+                if (!MayGoOn() || !LookAt(folder, next)) return false;
+            }
+            level = std::move(next.likely);
+            level.insert(level.end(), std::make_move_iterator(next.ordinary.begin()),
+                         std::make_move_iterator(next.ordinary.end()));
         }
         return true;
     }
@@ -125,22 +155,44 @@ private:
         std::wstring folder;
         int depth;
         std::uint64_t lastWrite;
+        bool likely;  // its name, or the name of a folder above it, looks like a game's
+    };
+    struct Level {
+        std::vector<Pending> likely;
+        std::vector<Pending> ordinary;
     };
 
-    // Queues a folder unless it was searched already at least as deep.
-    void Queue(std::deque<Pending>& pending, std::wstring folder, int depth,
-               std::uint64_t lastWrite) {
+    // True unless `folder` was searched already at least `depth` deep.
+    bool FirstVisit(const std::wstring& folder, int depth) {
         auto [entry, added] = searchedDepth_.emplace(FolderKey(folder), depth);
-        if (!added) {
-            if (entry->second >= depth) return;
-            entry->second = depth;
-        }
-        pending.push_back({std::move(folder), depth, lastWrite});
+        if (added) return true;
+        if (entry->second >= depth) return false;
+        entry->second = depth;
+        return true;
     }
 
-    // Looks at one folder: notes it when it is the client's, queues its
-    // subfolders while depth is left. False once the walk has to end.
-    bool LookAt(const Pending& folder, std::deque<Pending>& pending) {
+    // Whether a subfolder found in a listing is searched, and how soon.
+    FolderInterest InterestOf(std::wstring_view parentName, const wchar_t* name,
+                              const std::wstring& child, int depth) {
+        const FolderInterest interest = InterestOfFolder(parentName, name);
+        if (interest == FolderInterest::Never) return interest;
+        // The keys of the Windows folder and of the places are formed only
+        // for a folder of the same name.
+        if (SameName(name, windowsName_) && FolderKey(child) == windowsKey_)
+            return FolderInterest::Never;
+        for (const std::wstring& placeName : placeNames_) {
+            if (SameName(name, placeName)) {
+                if (!FirstVisit(child, depth)) return FolderInterest::Never;
+                break;
+            }
+        }
+        return interest;
+    }
+
+    // Looks at one folder: notes it when it is the client's, lists its
+    // subfolders for the next level while depth is left. False once the
+    // walk has to end.
+    bool LookAt(const Pending& folder, Level& next) {
         const std::wstring listPath = JoinPath(folder.folder, ListName());
         std::uint64_t listWrite = 0;
         bool hasList = false;
@@ -151,6 +203,7 @@ private:
             hasList = list.kind == PathKind::File;
             listWrite = list.lastWrite;
         } else {
+            const std::wstring_view parentName = LastName(folder.folder);
             std::size_t entries = 0;
             bool ended = false;
             const bool listed = ListFolder(folder.folder, [&](const WIN32_FIND_DATAW& data) {
@@ -174,9 +227,13 @@ private:
                            std::wcscmp(data.cFileName, L".") != 0 &&
                            std::wcscmp(data.cFileName, L"..") != 0) {
                     std::wstring child = JoinPath(folder.folder, data.cFileName);
-                    if (windowsKey_.empty() || FolderKey(child) != windowsKey_) {
-                        Queue(pending, std::move(child), folder.depth - 1,
-                              Ticks(data.ftLastWriteTime));
+                    const FolderInterest interest =
+                        InterestOf(parentName, data.cFileName, child, folder.depth - 1);
+                    if (interest != FolderInterest::Never) {
+                        const bool likely = folder.likely || interest == FolderInterest::Likely;
+                        (likely ? next.likely : next.ordinary)
+                            .push_back({std::move(child), folder.depth - 1,
+                                        Ticks(data.ftLastWriteTime), likely});
                     }
                 }
                 return true;
@@ -198,7 +255,9 @@ private:
     const std::chrono::steady_clock::time_point deadline_;
     const std::size_t folderBudget_;
     std::wstring windowsKey_;
-    std::unordered_map<std::wstring, int> searchedDepth_;
+    std::wstring windowsName_;  // its last name
+    std::vector<std::wstring> placeNames_;  // the last names of the places
+    std::unordered_map<std::wstring, int> searchedDepth_;  // of places and folders named like them
     std::unordered_set<std::wstring> found_;
     GameFolderSearchResult result_;
 };
@@ -206,7 +265,7 @@ private:
 GameFolderSearchResult SearchPlacesFrom(const std::vector<SearchPlace>& places,
                                         const SearchLimits& limits, const std::atomic<bool>& stop,
                                         std::chrono::steady_clock::time_point start) {
-    FolderWalk walk(limits, stop, start);
+    FolderWalk walk(places, limits, stop, start);
     for (const SearchPlace& place : places) {
         if (!walk.MayGoOn() || !walk.Search(place)) break;
     }

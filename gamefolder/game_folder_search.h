@@ -5,12 +5,14 @@
 // its "Program Files" folders, each with three levels below). A folder is the
 // client's when it holds a ClientZips.txt that IsPackageList accepts.
 //
-// The walk never follows a junction or symbolic link (a folder with
-// FILE_ATTRIBUTE_REPARSE_POINT) below a place, skips folders it cannot read,
-// the Windows folder and the hidden system folders ("System Volume
-// Information", "$Recycle.Bin"), and searches only places on fixed drives
-// (never a network or removable drive). It ends at its time or folder budget
-// or as soon as its stop flag is set.
+// Each place is searched level by level (shallow before deep), and within a
+// level the folders whose names look like a game's or a publisher's first
+// (InterestOfFolder). The walk never follows a junction or symbolic link (a
+// folder with FILE_ATTRIBUTE_REPARSE_POINT) below a place, skips folders it
+// cannot read, the Windows folder, the hidden system folders and the other
+// folders where a client never is (InterestOfFolder), and searches only
+// places on fixed drives (never a network or removable drive). It ends at
+// its time or folder budget or as soon as its stop flag is set.
 //
 // GameFolderSearchRunner runs it on a worker thread for a window:
 //
@@ -60,7 +62,10 @@ SearchScope DefaultSearchScope();
 
 struct SearchLimits {
     std::uint32_t timeMilliseconds = 2000;  // from the start, registry reading included
-    std::size_t folders = 100000;           // folders looked at
+    // Folders looked at: a bound of its own where the clock is coarse, above
+    // what the time budget allows on a fast disk (a drive of 100,050
+    // folders is searched whole).
+    std::size_t folders = 250000;
 };
 
 struct FoundGameFolder {

@@ -2,6 +2,9 @@
 
 #include "platform/path_join.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace quorvel {
 namespace {
 
@@ -44,6 +47,83 @@ bool NamesAZip(std::string_view bytes) {
     return false;
 }
 
+// One line of a list without its line break.
+std::vector<std::string_view> Lines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    while (true) {
+        const size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        bytes.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+// The package a line names: blanks around it taken off.
+std::string_view NameOf(std::string_view line) {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The theme whose package `name` is, or nullptr.
+const Theme* ThemeOfPackage(std::string_view name, const ThemeList& themes) {
+    for (const Theme& theme : themes)
+        if (SameName(name, theme.packageFileName)) return &theme;
+    return nullptr;
+}
+
+// The client's standard names: those of a theme's own list but its package.
+std::vector<std::string_view> StandardNames(const ThemeList& themes) {
+    std::vector<std::string_view> names;
+    for (std::string_view line : Lines(themes[0].clientZipsText))
+        if (!ThemeOfPackage(NameOf(line), themes)) names.push_back(NameOf(line));
+    return names;
+}
+
+bool IsStandardName(std::string_view name, const std::vector<std::string_view>& standard) {
+    for (std::string_view known : standard)
+        if (SameName(name, known)) return true;
+    return false;
+}
+
+// The names that the list's lines give, blank lines left out.
+std::vector<std::string_view> Names(std::string_view bytes) {
+    std::vector<std::string_view> names;
+    for (std::string_view line : Lines(bytes))
+        if (!NameOf(line).empty()) names.push_back(NameOf(line));
+    return names;
+}
+
+// Exactly the standard names, each once, in any order and letter case.
+bool HoldsExactlyTheStandardNames(std::string_view bytes, const ThemeList& themes) {
+    const std::vector<std::string_view> standard = StandardNames(themes);
+    const std::vector<std::string_view> names = Names(bytes);
+    if (names.size() != standard.size()) return false;
+    std::vector<bool> seen(standard.size(), false);
+    for (std::string_view name : names) {
+        size_t i = 0;
+        while (i < standard.size() && (seen[i] || !SameName(name, standard[i]))) ++i;
+        if (i == standard.size()) return false;
+        seen[i] = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool IsPackageList(std::string_view bytes) {
@@ -55,10 +135,50 @@ std::wstring PathInFolder(const std::wstring& folder, std::string_view fileName)
 }
 
 ListContent ClassifyList(std::string_view bytes, const ThemeList& themes) {
-    for (const Theme& theme : themes)
-        if (bytes == theme.clientZipsText) return {ListKind::Ours, &theme};
-    if (IsPackageList(bytes)) return {ListKind::Client, nullptr};
-    return {ListKind::Foreign, nullptr};
+    if (!IsPackageList(bytes)) return {ListKind::Foreign, nullptr};
+    const Theme* theme = nullptr;
+    for (std::string_view name : Names(bytes))
+        if ((theme = ThemeOfPackage(name, themes))) break;
+    if (!theme) return {ListKind::Client, nullptr};
+    ListContent content{ListKind::Ours, theme};
+    content.standard = bytes == theme->clientZipsText;
+    if (!content.standard) {
+        const std::vector<std::string_view> standard = StandardNames(themes);
+        for (std::string_view name : Names(bytes))
+            if (!ThemeOfPackage(name, themes) && !IsStandardName(name, standard)) ++content.ownNames;
+    }
+    return content;
+}
+
+std::optional<std::string_view> ClientListOf(std::optional<std::string_view> list,
+                                             std::optional<std::string_view> backup,
+                                             const ThemeList& themes) {
+    if (list && ClassifyList(*list, themes).kind == ListKind::Client) return list;
+    if (backup && ClassifyList(*backup, themes).kind == ListKind::Client) return backup;
+    return std::nullopt;
+}
+
+std::string ListToApply(const Theme& theme, std::optional<std::string_view> clientList,
+                        const ThemeList& themes) {
+    if (!clientList || HoldsExactlyTheStandardNames(*clientList, themes))
+        return std::string(theme.clientZipsText);
+    constexpr size_t kThemeLine = 19;  // where the standard list has the theme's package
+    std::vector<std::string_view> kept;
+    size_t at = std::string_view::npos;
+    for (std::string_view line : Lines(*clientList)) {
+        const std::string_view name = NameOf(line);
+        if (name.empty() || ThemeOfPackage(name, themes)) continue;
+        kept.push_back(line);
+        if (at == std::string_view::npos && SameName(name, "Datas1.zip")) at = kept.size();
+    }
+    if (at == std::string_view::npos) at = std::min(kThemeLine - 1, kept.size());
+    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), theme.packageFileName);
+    std::string text;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i) text += "\r\n";
+        text += kept[i];
+    }
+    return text;
 }
 
 BackupStep DecideBackup(std::optional<std::string_view> list,

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "themes/theme_catalog.h"
 
@@ -23,15 +24,19 @@ inline constexpr std::string_view kBackupFileName = "ClientZips.txt.bak";
 inline constexpr size_t kListReadLimit = size_t{16} << 20;
 
 enum class ListKind {
-    Ours,     // byte for byte one of the seven lists this program writes
-    Client,   // a package list that this program did not write: text naming .zip packages
+    Ours,     // a package list naming one of the seven theme packages: this program wrote it
+    Client,   // any other package list (text naming .zip packages): the client's
     Foreign,  // no package list at all: empty, binary (a file of NUL bytes after a
               // crash, say) or without a single .zip line
 };
 
 struct ListContent {
     ListKind kind;
-    const Theme* theme;  // the theme whose list it is (Ours only), else nullptr
+    const Theme* theme;  // the theme whose package it names first (Ours only), else nullptr
+    // Ours only: byte for byte the theme's standard list, or else how many
+    // names of the client's own (not among the standard names) it keeps.
+    bool standard = false;
+    std::size_t ownNames = 0;
 };
 
 // The path of the (ASCII) file name in the folder (JoinPath).
@@ -45,6 +50,24 @@ std::wstring PathInFolder(const std::wstring& folder, std::string_view fileName)
 bool IsPackageList(std::string_view bytes);
 
 ListContent ClassifyList(std::string_view bytes, const ThemeList& themes);
+
+// The client's list among a folder's two files (nullopt: that file is
+// missing or unreadable): ClientZips.txt when it is the client's, else the
+// backup when that is, else none.
+std::optional<std::string_view> ClientListOf(std::optional<std::string_view> list,
+                                             std::optional<std::string_view> backup,
+                                             const ThemeList& themes);
+
+// What apply writes as ClientZips.txt for `theme`. Without a client's list,
+// or when it names exactly the 29 standard names (in any order), the
+// theme's own list, byte for byte. Otherwise the client's list as it is,
+// with every line that names one of the seven theme packages taken out and
+// the theme's package put right after the line "Datas1.zip" (without one:
+// as line 19, or last in a shorter list); its lines joined by CR LF, none
+// after the last, blank lines left out. Nothing the client's list names is
+// lost, so a theme survives a client update that adds packages.
+std::string ListToApply(const Theme& theme, std::optional<std::string_view> clientList,
+                        const ThemeList& themes);
 
 // Before apply replaces `list` (nullopt: there is none) with one of our
 // lists: whether `list` is first copied over the backup (nullopt: there is

@@ -31,16 +31,28 @@ std::wstring Write(const std::wstring& path, std::string_view bytes) {
 }
 
 // Before the folder's list is replaced with one of ours: keeps the most
-// recent list this program did not write in the backup. Empty when the
-// list may be replaced, else why not.
-std::wstring KeepBackup(const ThemeList& themes, const std::wstring& folder) {
+// recent list this program did not write in the backup, and gives the
+// client's list (ClientListOf) to `clientList`. Empty when the list may be
+// replaced, else why not.
+std::wstring KeepBackup(const ThemeList& themes, const std::wstring& folder,
+                        std::optional<std::string>* clientList) {
     const std::wstring listPath = PathInFolder(folder, kListFileName);
     const std::wstring backupPath = PathInFolder(folder, kBackupFileName);
     std::string list;
     unsigned long error = 0;
+    std::string backup;
+    unsigned long backupError = 0;
+    // A backup that cannot be read is as good as none: the list replaces it.
+    const bool haveBackup =
+        ReadWholeFile(backupPath, kListReadLimit, &backup, &backupError) == FileRead::Read;
+    const std::optional<std::string_view> maybeBackup =
+        haveBackup ? std::optional<std::string_view>(backup) : std::nullopt;
     switch (ReadWholeFile(listPath, kListReadLimit, &list, &error)) {
         case FileRead::Missing:
-            return {};  // nothing to keep
+            // Nothing to keep; the backup may hold the client's list.
+            if (const auto client = ClientListOf(std::nullopt, maybeBackup, themes))
+                *clientList = std::string(*client);
+            return {};
         case FileRead::Failed:
             // A list that cannot exist there (no such folder, or no valid
             // path) is left to the write, which reports why. One that
@@ -50,13 +62,9 @@ std::wstring KeepBackup(const ThemeList& themes, const std::wstring& folder) {
         case FileRead::Read:
             break;
     }
-    // A backup that cannot be read is as good as none: the list replaces it.
-    std::string backup;
-    const bool haveBackup =
-        ReadWholeFile(backupPath, kListReadLimit, &backup, &error) == FileRead::Read;
-    if (DecideBackup(list, haveBackup ? std::optional<std::string_view>(backup) : std::nullopt,
-                     themes) == BackupStep::Keep)
-        return {};
+    if (const auto client = ClientListOf(list, maybeBackup, themes))
+        *clientList = std::string(*client);
+    if (DecideBackup(list, maybeBackup, themes) == BackupStep::Keep) return {};
     // Written beside and moved over: an older backup stays whole when this fails.
     if (WriteFileAtomically(backupPath, list, &error)) return {};
     return BackupFailureMessage(listPath, backupPath, ExplainReplaceError(backupPath, error));
@@ -72,8 +80,13 @@ InstallOutcome LoadTheme(const Theme& theme, const std::wstring& folder) {
 }
 
 InstallOutcome ApplyTheme(const ThemeList& themes, const Theme& theme, const std::wstring& folder) {
-    std::wstring failure = KeepBackup(themes, folder);
-    if (failure.empty()) failure = Write(PathInFolder(folder, kListFileName), theme.clientZipsText);
+    std::optional<std::string> clientList;
+    std::wstring failure = KeepBackup(themes, folder, &clientList);
+    if (failure.empty())
+        failure = Write(PathInFolder(folder, kListFileName),
+                        ListToApply(theme, clientList ? std::optional<std::string_view>(*clientList)
+                                                      : std::nullopt,
+                                    themes));
     if (!failure.empty()) return Failed(std::move(failure));
     return {true, theme.number != 1 ? kAppliedMessage : L""};
 }

@@ -24,11 +24,10 @@ struct InstallOutcome {
 InstallOutcome LoadTheme(const Theme& theme, const std::wstring& folder);
 
 // Writes ClientZips.txt naming the package of `theme` (one of `themes`)
-// into `folder`, after
-// keeping the list it replaces in ClientZips.txt.bak when that is the
-// newest list this program did not write (any of the lists of `themes`).
-// A list that cannot be kept is not
-// replaced.
+// into `folder` (ListToApply: the theme's list, or the client's own list
+// with the theme's package in it), after keeping the list it replaces in
+// ClientZips.txt.bak when that is the newest list this program did not
+// write. A list that cannot be kept is not replaced.
 InstallOutcome ApplyTheme(const ThemeList& themes, const Theme& theme, const std::wstring& folder);
 
 }  // namespace quorvel

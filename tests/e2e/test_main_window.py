@@ -60,13 +60,12 @@ def main():
     cleared = desktop.pixels(desktop.screenshot(window, "hint-cleared"), *HINT_LINE)
     check(not any(is_red(p) or is_dark(p) for p in cleared), "the hint line is not emptied")
 
-    # The system menu through the keyboard: Alt+Space, then an entry. The
-    # box still holds its start text, which is no folder: a message says so.
-    # ("关于 Quorvel" is the menu's last entry: Up from the top reaches it.
-    # Its letter A is taken by Wine's own "About Wine" under Wine.) Without
-    # a window manager Wine hands the keyboard back after a message box only
-    # on a click (tests/e2e/test_keys_after_dialogs.py runs under one).
-    for keys, title in ((["o"], "打开游戏目录"), (["Up", "Return"], "关于 Quorvel")):
+    # The system menu through the keyboard: Alt+Space, then an entry's
+    # letter. The box still holds its start text, which is no folder: a
+    # message says so. Without a window manager Wine hands the keyboard back
+    # after a message box only on a click (tests/e2e/test_keys_after_dialogs.py
+    # runs under one).
+    for keys, title in ((["o"], "打开游戏目录"), (["q"], "关于 Quorvel")):
         desktop.click(window, *BACKGROUND)
         desktop.key(window, "alt+space")
         time.sleep(0.5)

@@ -18,22 +18,34 @@ TEST(FolderHint, WarnsAboutAWrongFolderAndNamesTheAppliedTheme) {
         bool warning;
         const wchar_t* says;
     };
+    ListContent standard{ListKind::Ours, &mn};
+    standard.standard = true;
+    ListContent merged{ListKind::Ours, &mn};
+    merged.ownNames = 3;
     const Case cases[] = {
         {FolderState::Missing, none, false, true, L"找不到这个文件夹"},
         {FolderState::NoList, none, false, true, L"看起来不是游戏目录"},
         {FolderState::ListUnreadable, none, false, false, L"无法读取"},
-        {FolderState::ListRead, {ListKind::Ours, &mn}, true, false, L"已应用：马年UI"},
-        {FolderState::ListRead, {ListKind::Ours, &mn}, false, true, L"缺少 _MNUI.zip"},
+        {FolderState::ListRead, standard, true, false, L"已应用：马年UI（标准列表）"},
+        {FolderState::ListRead, merged, true, false, L"已应用：马年UI（游戏自己的列表，保留了其中 3 个"},
+        {FolderState::ListRead, standard, false, true, L"缺少 _MNUI.zip"},
         {FolderState::ListRead, {ListKind::Client, nullptr}, false, false, L"尚未应用"},
         {FolderState::ListRead, none, false, true, L"不像游戏的包列表"},
     };
     for (const Case& c : cases) {
-        const FolderHint hint = HintForFolder(c.state, c.content, c.packagePresent);
+        const FolderHint hint = HintForFolder(c.state, c.content, c.packagePresent, false);
         EXPECT_EQ(hint.warning, c.warning) << static_cast<int>(c.state);
         EXPECT_NE(hint.text.find(c.says), std::wstring::npos) << static_cast<int>(c.state);
     }
-    EXPECT_NE(HintForFolder(FolderState::NoList, none, false).text.find(L"ClientZips.txt"),
+    EXPECT_NE(HintForFolder(FolderState::NoList, none, false, false).text.find(L"ClientZips.txt"),
               std::wstring::npos);
+    // A backup beside the client's list: a theme was applied here, and the
+    // client has put its own list back since.
+    const FolderHint gone =
+        HintForFolder(FolderState::ListRead, {ListKind::Client, nullptr}, false, true);
+    EXPECT_TRUE(gone.warning);
+    EXPECT_NE(gone.text.find(L"UI已不再生效"), std::wstring::npos);
+    EXPECT_NE(gone.text.find(L"应用该UI"), std::wstring::npos);
 
     const std::wstring question = NotGameFolderQuestion(L"D:\\下载", "_MNUI.zip");
     EXPECT_NE(question.find(L"“D:\\下载”"), std::wstring::npos);

@@ -96,5 +96,39 @@ TEST(SearchPlan, SameFolderInOtherSpellingIsKeptOnce) {
     EXPECT_NE(FolderKey(L"C:\\Games\\Client"), FolderKey(L"C:\\Games\\Client2"));
 }
 
+TEST(FolderInterest, SystemFoldersAreNeverSearchedAndGameNamesFirst) {
+    const struct {
+        const wchar_t* parent;
+        const wchar_t* name;
+        FolderInterest interest;
+    } cases[] = {
+        {L"", L"Windows", FolderInterest::Never},
+        {L"", L"WINDOWS", FolderInterest::Never},
+        {L"Games", L"Windows", FolderInterest::Ordinary},  // only the root's
+        {L"", L"$Recycle.Bin", FolderInterest::Never},
+        {L"Backup", L"$RECYCLE.BIN", FolderInterest::Never},
+        {L"", L"System Volume Information", FolderInterest::Never},
+        {L"Windows", L"WinSxS", FolderInterest::Never},
+        {L"ProgramData", L"Microsoft", FolderInterest::Never},
+        {L"programdata", L"Package Cache", FolderInterest::Never},
+        {L"Program Files", L"Microsoft", FolderInterest::Ordinary},
+        {L"web", L"node_modules", FolderInterest::Never},
+        {L"", L"Recovery", FolderInterest::Never},
+        {L"Tools", L"Recovery", FolderInterest::Ordinary},
+        {L"", L"Games", FolderInterest::Likely},
+        {L"", L"WeGameApps", FolderInterest::Likely},
+        {L"Program Files", L"Riot Games", FolderInterest::Likely},
+        {L"", L"腾讯游戏", FolderInterest::Likely},
+        {L"腾讯游戏", L"英雄联盟", FolderInterest::Likely},
+        {L"Program Files (x86)", L"Steam", FolderInterest::Likely},
+        {L"", L"a00", FolderInterest::Ordinary},
+        {L"", L"Gam", FolderInterest::Ordinary},
+        {L"", L"", FolderInterest::Ordinary},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(InterestOfFolder(c.parent, c.name), c.interest) << "case " << (&c - cases);
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

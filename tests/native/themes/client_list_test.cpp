@@ -39,6 +39,25 @@ TEST(ClientList, TellsOurListsFromTheClientsAndFromNoListAtAll) {
         const ListContent content = ClassifyList(theme.clientZipsText, Themes());
         EXPECT_EQ(content.kind, ListKind::Ours) << theme.number;
         EXPECT_EQ(content.theme, &theme);
+        EXPECT_TRUE(content.standard);
+    }
+    // Any list naming a theme package is one this program wrote: the
+    // theme is the one whose package it names first.
+    const struct {
+        std::string bytes;
+        int theme;
+        size_t ownNames;
+    } ours[] = {
+        {Ours(4) + "\r\n", 4, 0},
+        {kClientV1 + "\r\n_zqui.ZIP", 6, 0},  // Aatrox, Characters, Datas, PatchData are standard
+        {"Yone.zip\r\n  _MNUI.zip \r\nAatrox.zip\r\nMyMod.zip\r\n_JDDTB2.zip", 4, 2},
+    };
+    for (const auto& c : ours) {
+        const ListContent content = ClassifyList(c.bytes, Themes());
+        EXPECT_EQ(content.kind, ListKind::Ours) << c.bytes;
+        EXPECT_EQ(content.theme, &Themes()[c.theme - 1]) << c.bytes;
+        EXPECT_FALSE(content.standard) << c.bytes;
+        EXPECT_EQ(content.ownNames, c.ownNames) << c.bytes;
     }
     struct Case {
         std::string bytes;
@@ -47,7 +66,6 @@ TEST(ClientList, TellsOurListsFromTheClientsAndFromNoListAtAll) {
     };
     const Case cases[] = {
         {kClientV1, ListKind::Client, "the client's own list"},
-        {Ours(4) + "\r\n", ListKind::Client, "one of ours with a line break added"},
         {WithoutLine19(Ours(4)), ListKind::Client, "ours without the theme's line"},
         {"Aatrox.zip\nDatas.zip\n", ListKind::Client, "LF line breaks"},
         {"# 我的补丁\r\nMyMod.ZIP  \r\n\r\n", ListKind::Client,
@@ -126,11 +144,12 @@ struct Folder {
     std::optional<std::string> backup;
 
     void Apply(int theme) {
-        if (DecideBackup(list ? std::optional<std::string_view>(*list) : std::nullopt,
-                         backup ? std::optional<std::string_view>(*backup) : std::nullopt,
-                         Themes()) == BackupStep::Replace)
-            backup = list;
-        list = Ours(theme);
+        const auto maybeList = list ? std::optional<std::string_view>(*list) : std::nullopt;
+        const auto maybeBackup = backup ? std::optional<std::string_view>(*backup) : std::nullopt;
+        std::string applied =
+            ListToApply(Themes()[theme - 1], ClientListOf(maybeList, maybeBackup, Themes()), Themes());
+        if (DecideBackup(maybeList, maybeBackup, Themes()) == BackupStep::Replace) backup = list;
+        list = std::move(applied);
     }
     RestoreStep Restore() {
         const RestoreStep step = DecideRestore(
@@ -172,6 +191,87 @@ TEST(ClientList, RestoreAfterAnyRunOfAppliesGivesBackTheNewestClientList) {
     EXPECT_FALSE(fresh.backup.has_value());
     EXPECT_EQ(fresh.Restore(), RestoreStep::NoBackup);
     EXPECT_EQ(fresh.list, Ours(2));
+}
+
+// The 29 standard names in the standard order, joined by `separator`.
+std::string StandardList(const char* separator = "\r\n") {
+    std::string list = Ours(1);
+    list.erase(list.find("\r\n_JDDTB2.zip"), std::string("\r\n_JDDTB2.zip").size());
+    std::string joined;
+    for (size_t at = 0; at != std::string::npos;) {
+        const size_t end = list.find("\r\n", at);
+        joined += list.substr(at, end == std::string::npos ? end : end - at);
+        at = end == std::string::npos ? end : end + 2;
+        if (at != std::string::npos) joined += separator;
+    }
+    return joined;
+}
+
+TEST(ClientList, ApplyKeepsEveryNameOfTheClientsListAndPutsTheThemeAfterDatas1) {
+    const Theme& mn = Themes()[3];
+    // The standard list with Yone.zip added and Lucian.zip gone.
+    std::string updated = StandardList();
+    updated.replace(updated.find("Lucian.zip"), 10, "Yone.zip");
+    std::string expectedUpdated = updated;
+    expectedUpdated.insert(expectedUpdated.find("Datas1.zip\r\n") + 12, "_MNUI.zip\r\n");
+    std::string twenty;
+    for (int i = 1; i <= 20; ++i) twenty += (i > 1 ? "\r\n" : "") + ("P" + std::to_string(i) + ".zip");
+    std::string twentyApplied = twenty;
+    twentyApplied.insert(twentyApplied.find("P19.zip"), "_MNUI.zip\r\n");
+
+    const struct {
+        const char* what;
+        std::optional<std::string> client;
+        std::string applied;
+    } cases[] = {
+        {"no client's list", std::nullopt, Ours(4)},
+        {"the standard names", StandardList(), Ours(4)},
+        {"the standard names, LF, other order and case, a blank line",
+         "patchdata.zip\n" + StandardList("\n").substr(0, StandardList("\n").rfind('\n')) + "\n\n",
+         Ours(4)},
+        {"one name more, one less", updated, expectedUpdated},
+        {"an older theme's package in it", updated + "\r\n_ZQ2UI.zip", expectedUpdated},
+        {"no Datas1.zip: line 19", twenty, twentyApplied},
+        {"no Datas1.zip, shorter: last", "A.zip\nB.zip\n", "A.zip\r\nB.zip\r\n_MNUI.zip"},
+        {"lines kept as they are", "A.zip \r\n\r\n datas1.ZIP\r\n#note", "A.zip \r\n datas1.ZIP\r\n_MNUI.zip\r\n#note"},
+    };
+    for (const auto& c : cases) {
+        const auto client = c.client ? std::optional<std::string_view>(*c.client) : std::nullopt;
+        EXPECT_EQ(ListToApply(mn, client, Themes()), c.applied) << c.what;
+    }
+
+    // What apply writes is recognised as the theme's.
+    const ListContent content = ClassifyList(expectedUpdated, Themes());
+    EXPECT_EQ(content.kind, ListKind::Ours);
+    EXPECT_EQ(content.theme, &mn);
+    EXPECT_EQ(content.ownNames, 1u);  // Yone.zip
+}
+
+TEST(ClientList, TheClientsListIsTheListWhenItIsTheClientsElseTheBackup) {
+    const std::string ours2 = Ours(2);
+    EXPECT_EQ(ClientListOf(kClientV2, kClientV1, Themes()), std::optional<std::string_view>(kClientV2));
+    EXPECT_EQ(ClientListOf(ours2, kClientV1, Themes()), std::optional<std::string_view>(kClientV1));
+    EXPECT_EQ(ClientListOf(kZeroed, kClientV1, Themes()), std::optional<std::string_view>(kClientV1));
+    EXPECT_EQ(ClientListOf(std::nullopt, kClientV1, Themes()), std::optional<std::string_view>(kClientV1));
+    EXPECT_EQ(ClientListOf(ours2, ours2, Themes()), std::nullopt);
+    EXPECT_EQ(ClientListOf(std::nullopt, std::nullopt, Themes()), std::nullopt);
+}
+
+TEST(ClientList, ThemeSurvivesAClientUpdateAndRestoreGivesBackTheUpdatedList) {
+    std::string v1 = StandardList();
+    v1.replace(v1.find("Jinx.zip"), 8, "Zeri.zip");  // one name more, one less
+    std::string v2 = v1 + "\r\nNewChampion.zip";       // the patcher's next list
+    Folder folder{v1, std::nullopt};
+    folder.Apply(5);
+    EXPECT_EQ(ClassifyList(*folder.list, Themes()).theme, &Themes()[4]);
+    EXPECT_NE(folder.list->find("Zeri.zip"), std::string::npos);
+    folder.list = v2;  // the client's update writes its list over ours
+    folder.Apply(5);
+    EXPECT_NE(folder.list->find("NewChampion.zip"), std::string::npos);
+    EXPECT_NE(folder.list->find("Datas1.zip\r\n_ZS2UI.zip\r\n"), std::string::npos);
+    EXPECT_EQ(folder.backup, v2);
+    EXPECT_EQ(folder.Restore(), RestoreStep::WriteBackup);
+    EXPECT_EQ(folder.list, v2);
 }
 
 TEST(RestoreMessage, SaysWhatWasRestoredRemovedKeptAndWhatFailed) {

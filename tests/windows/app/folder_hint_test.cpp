@@ -28,7 +28,7 @@ TEST_F(InstallTest, ChoosingAFolderSaysWhatItsListHolds) {
     EXPECT_EQ(HintColor(), kRed);
     ASSERT_TRUE(WriteFileBytes(PackagePath(5), ThemeByNumber(5).package));
     Browse(folder);
-    EXPECT_EQ(HintText(), L"已应用：最强王者UI");
+    EXPECT_EQ(HintText(), L"已应用：最强王者UI（标准列表）");
     EXPECT_EQ(HintColor(), kBlack);
 
     ASSERT_TRUE(WriteFileBytes(ListPath(), std::string(583, '\0')));
@@ -68,11 +68,11 @@ TEST_F(InstallTest, ApplyAndLoadTellTheHintLineWhatTheyDid) {
     Run(kApplyLink);
     EXPECT_EQ(HintText(), L"已应用：王者UI 3（缺少 _ZQ2UI.zip，请先加载UI）");
     Run(kLoadLink);
-    EXPECT_EQ(HintText(), L"已应用：王者UI 3");
+    EXPECT_EQ(HintText(), L"已应用：王者UI 3（标准列表）");
     EXPECT_EQ(HintColor(), kBlack);
     MoveOver(Control::BrowseButton);
     MoveOver(Control::MainWindow);
-    EXPECT_EQ(HintText(), L"已应用：王者UI 3");
+    EXPECT_EQ(HintText(), L"已应用：王者UI 3（标准列表）");
 }
 
 }  // namespace

@@ -168,8 +168,12 @@ class InstallTest : public ::testing::Test {
         SendMessageW(ControlWindow(control), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
     }
 
-    static inline const std::string kClientList =
-        "Aatrox.zip\r\nCharacters.zip\r\nDatas.zip\r\nDatas1.zip\r\nPatchData.zip";
+    // The client's standard list: the 29 names of a theme's list but its
+    // package. Apply writes the theme's own list over it, byte for byte.
+    static inline const std::string kClientList = [] {
+        std::string list(ThemeByNumber(1).clientZipsText);
+        return list.erase(list.find("\r\n_JDDTB2.zip"), 13);
+    }();
 
     RegistryGuard registry;  // made before SetUp, so it sees the registry as the test found it
     RecordingRuntime runtime;

@@ -2,6 +2,8 @@
 #include <shlobj.h>  // DROPFILES
 
 #include <algorithm>
+#include <cstdlib>
+#include <cwctype>
 #include <map>
 
 #include "app/version.h"
@@ -36,9 +38,9 @@ const std::map<Control, ExpectedControl>& Expected() {
         {Control::Radio5, {L"Button", 24, 168, 80, 24, L"最强王者UI", BS_AUTORADIOBUTTON, WS_GROUP}},
         {Control::Radio6, {L"Button", 24, 200, 80, 24, L"王者UI 2", BS_AUTORADIOBUTTON, WS_GROUP}},
         {Control::Radio7, {L"Button", 24, 232, 80, 24, L"王者UI 3", BS_AUTORADIOBUTTON, WS_GROUP}},
-        {Control::Link1, {L"Static", 128, 240, 80, 16, L"加载UI", SS_NOTIFY, WS_TABSTOP}},
-        {Control::Link2, {L"Static", 208, 240, 80, 16, L"应用该UI", SS_NOTIFY, WS_TABSTOP}},
-        {Control::Link3, {L"Static", 288, 240, 120, 16, L"操作流程（小白必看）", SS_NOTIFY, WS_TABSTOP}},
+        {Control::Link1, {L"Static", 128, 240, 80, 16, L"加载UI", SS_NOTIFY | WS_TABSTOP, 0}},
+        {Control::Link2, {L"Static", 208, 240, 80, 16, L"应用该UI", SS_NOTIFY | WS_TABSTOP, 0}},
+        {Control::Link3, {L"Static", 288, 240, 120, 16, L"操作流程（小白必看）", SS_NOTIFY | WS_TABSTOP, 0}},
         {Control::EditBox1,
          {L"Edit", 8, 272, 296, 24, L"请正确设置游戏目录否则会加载UI失败", ES_READONLY | WS_TABSTOP, WS_BORDER}},
         {Control::BrowseButton, {L"Button", 320, 272, 80, 32, L"浏览", BS_CENTER | WS_TABSTOP, 0}},
@@ -248,13 +250,38 @@ TEST_F(MainWindowTest, InstructionsLinkShowsTheFourLineMessage) {
 TEST_F(MainWindowTest, TabMovesAmongTheControlsThatTakeTheFocus) {
     SetFocus(Child(Control::Radio1));
     std::vector<HWND> visited;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 6; ++i) {
         PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
         runtime.ProcessEvents();
         visited.push_back(GetFocus());
     }
     EXPECT_EQ(visited, (std::vector<HWND>{Child(Control::EditBox1), Child(Control::BrowseButton),
-                                          Child(Control::Radio1)}));
+                                          Child(Control::Link1), Child(Control::Link2),
+                                          Child(Control::Link3), Child(Control::Radio1)}));
+}
+
+TEST_F(MainWindowTest, EnterOrSpaceOnAFocusedLinkRunsItAsAClickDoes) {
+    // Through the window's keyboard handling (the dialog manager), as typed.
+    const struct {
+        WPARAM key;
+        LPARAM flags;
+        size_t messagesAfter;
+    } cases[] = {
+        {VK_RETURN, 0, 1},
+        {VK_SPACE, 0, 2},
+        {VK_SPACE, LPARAM{1} << 30, 2},  // held down: no second run
+        {'A', 0, 2},
+    };
+    SetFocus(Child(Control::Link3));
+    ASSERT_EQ(GetFocus(), Child(Control::Link3));
+    for (const auto& c : cases) {
+        PostMessageW(GetFocus(), WM_KEYDOWN, c.key, c.flags);
+        runtime.ProcessEvents();
+        EXPECT_EQ(runtime.messages.size(), c.messagesAfter) << "key " << c.key;
+    }
+    for (const ShownMessage& shown : runtime.messages) EXPECT_EQ(shown.title, L"小白必看说明");
+    EXPECT_EQ(GetFocus(), Child(Control::Link3)) << "Enter and Space leave the focus where it is";
+    EXPECT_TRUE(IsWindow(window));
 }
 
 TEST_F(MainWindowTest, EscapeClosesTheWindowAndAsksToQuitWithCodeZero) {
@@ -392,12 +419,25 @@ TEST_F(MainWindowTest, SystemMenuEndsWithTheProgramsEntries) {
         GetMenuStringW(menu, static_cast<UINT>(position), shown, 64, MF_BYPOSITION);
         return std::wstring(shown);
     };
-    EXPECT_EQ(textAt(count - 4), L"恢复原版(&R)");
+    EXPECT_EQ(textAt(count - 4), L"恢复原版(&U)");
     EXPECT_EQ(textAt(count - 3), L"查找游戏目录(&F)");
     EXPECT_EQ(textAt(count - 2), L"打开游戏目录(&O)");
-    EXPECT_EQ(textAt(count - 1), L"关于 Quorvel(&A)");
+    EXPECT_EQ(textAt(count - 1), L"关于 Quorvel(&Q)");
     EXPECT_NE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1)) << "Close is kept";
-    for (const wchar_t* entry : {L"打开游戏目录(&O)", L"关于 Quorvel(&A)"}) {
+    // Alt+Space, then a letter runs an entry only when no other entry of the
+    // menu, the system's own included, has that letter.
+    std::map<wchar_t, std::wstring> letters;
+    for (int i = 0; i < count; ++i) {
+        const std::wstring text = textAt(i);
+        const size_t amp = text.find(L'&');
+        if (amp == std::wstring::npos || amp + 1 >= text.size()) continue;
+        const wchar_t letter = static_cast<wchar_t>(towupper(text[amp + 1]));
+        const auto [at, added] = letters.emplace(letter, text);
+        EXPECT_TRUE(added) << "\"" << ::testing::PrintToString(text) << "\" shares its letter with "
+                           << ::testing::PrintToString(at->second);
+    }
+    EXPECT_GE(letters.size(), 4u);
+    for (const wchar_t* entry : {L"打开游戏目录(&O)", L"关于 Quorvel(&Q)"}) {
         const UINT id = SystemMenuId(window, entry);
         // WM_SYSCOMMAND keeps the low four bits for the system.
         EXPECT_TRUE(id != 0 && id < 0xF000 && (id & 0xF) == 0) << id;
@@ -405,7 +445,7 @@ TEST_F(MainWindowTest, SystemMenuEndsWithTheProgramsEntries) {
 }
 
 TEST_F(MainWindowTest, AboutNamesTheVersionAndWhereThePreviewsComeFrom) {
-    SendMessageW(window, WM_SYSCOMMAND, SystemMenuId(window, L"关于 Quorvel(&A)"), 0);
+    SendMessageW(window, WM_SYSCOMMAND, SystemMenuId(window, L"关于 Quorvel(&Q)"), 0);
     ASSERT_EQ(runtime.messages.size(), 1u);
     const ShownMessage& about = runtime.messages[0];
     EXPECT_EQ(about.title, L"关于 Quorvel");
@@ -455,6 +495,106 @@ TEST_F(MainWindowTest, OpenGameFolderShowsTheFolderInExplorer) {
     EXPECT_NE(explorer, nullptr) << "no Explorer window for the folder";
     if (explorer) PostMessageW(explorer, WM_CLOSE, 0, 0);
     for (int i = 0; i < 50 && !RemoveDirectoryW(folder.c_str()); ++i) Sleep(100);
+}
+
+// The window as a per-monitor DPI aware program has it (the program's
+// manifest asks for that): the test thread takes that awareness for the
+// window it makes. At 96 DPI this is the layout above; the end-to-end test
+// of high DPI runs these tests again in a prefix at 144 DPI, with
+// QUORVEL_EXPECT_DPI=144 so that they cannot pass at another DPI.
+class MainWindowDpiTest : public MainWindowTest {
+protected:
+    using SetContext = void*(WINAPI*)(void*);
+    using DpiOfWindow = UINT(WINAPI*)(HWND);
+    using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+
+    template <typename F>
+    static F User32(const char* name) {
+        return reinterpret_cast<F>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+    }
+
+    void SetUp() override {
+        const auto setContext = User32<SetContext>("SetThreadDpiAwarenessContext");
+        ASSERT_NE(setContext, nullptr) << "this system has no per-monitor DPI awareness";
+        // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, as the manifest asks;
+        // Wine 8 knows only per-monitor v1 (-3), which lays out alike.
+        previous = setContext(reinterpret_cast<void*>(static_cast<INT_PTR>(-4)));
+        if (!previous) previous = setContext(reinterpret_cast<void*>(static_cast<INT_PTR>(-3)));
+        ASSERT_NE(previous, nullptr);
+        MainWindowTest::SetUp();
+        dpi = static_cast<int>(User32<DpiOfWindow>("GetDpiForWindow")(window));
+        if (const char* expected = std::getenv("QUORVEL_EXPECT_DPI")) {
+            ASSERT_EQ(dpi, std::atoi(expected));
+        }
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        if (previous) User32<SetContext>("SetThreadDpiAwarenessContext")(previous);
+    }
+    int Scaled(int value) const { return MulDiv(value, dpi, 96); }
+
+    void* previous = nullptr;
+    int dpi = 96;
+};
+
+TEST_F(MainWindowDpiTest, LayoutIsTheDesignScaledToTheWindowsDpi) {
+    // The client area: that of the 421 x 346 window at 96 DPI, scaled.
+    const auto adjust = User32<AdjustForDpi>("AdjustWindowRectExForDpi");
+    ASSERT_NE(adjust, nullptr);
+    RECT frame96{0, 0, 0, 0};
+    ASSERT_TRUE(adjust(&frame96, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)), 96));
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_NEAR(client.right, Scaled(421 - (frame96.right - frame96.left)), 2) << "dpi " << dpi;
+    EXPECT_NEAR(client.bottom, Scaled(346 - (frame96.bottom - frame96.top)), 2) << "dpi " << dpi;
+
+    for (const auto& [control, want] : Expected()) {
+        SCOPED_TRACE(::testing::Message() << "control " << static_cast<int>(control) << ", dpi " << dpi);
+        RECT rect;
+        GetWindowRect(Child(control), &rect);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+        EXPECT_EQ(rect.left, Scaled(want.x));
+        EXPECT_EQ(rect.top, Scaled(want.y));
+        EXPECT_EQ(rect.right, Scaled(want.x + want.width));
+        EXPECT_EQ(rect.bottom, Scaled(want.y + want.height));
+    }
+}
+
+TEST_F(MainWindowDpiTest, EveryCaptionFitsItsControl) {
+    for (const auto& [control, want] : Expected()) {
+        HWND child = Child(control);
+        const std::wstring text = TextOf(child);
+        if (text.empty()) continue;
+        SCOPED_TRACE(::testing::Message() << "control " << static_cast<int>(control) << ", dpi " << dpi);
+        RECT client;
+        GetClientRect(child, &client);
+        const DWORD style = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE));
+        const bool radio = (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON && ClassOf(child) == L"Button";
+        // A radio button's caption starts after its round box and a gap.
+        const int available = client.right - (radio ? Scaled(17) : 0);
+        const bool multiline = radio && (style & BS_MULTILINE);
+
+        HDC dc = GetDC(child);
+        ASSERT_NE(dc, nullptr);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(child, WM_GETFONT, 0, 0)));
+        RECT extent{0, 0, multiline ? available : 0, 0};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
+                  DT_CALCRECT | DT_NOPREFIX | (multiline ? DT_WORDBREAK : DT_SINGLELINE));
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(child, dc);
+
+        EXPECT_LE(extent.right - extent.left, available) << ::testing::PrintToString(text);
+        // One line, or for the two-line radio caption two (at 96 DPI its two
+        // lines already fill the 24 pixels, leading included).
+        const int lines = (extent.bottom - extent.top + metrics.tmHeight - 1) / metrics.tmHeight;
+        EXPECT_LE(lines, multiline ? 2 : 1) << ::testing::PrintToString(text);
+        // The font grew with the DPI (a 96-DPI font would fit anywhere).
+        EXPECT_GE(metrics.tmHeight, Scaled(11) - 1);
+    }
 }
 
 TEST(StartUp, WindowIsShownFirstAndTheCreatedHandlerFollowsFromTheLoop) {

@@ -54,7 +54,8 @@ TEST_F(RestoreTest, GivesBackTheClientsListAndRemovesOnlyOurPackages) {
     EXPECT_EQ(Listing(folder),
               (std::vector<std::wstring>{L"ClientZips.txt", L"ClientZips.txt.bak", L"_ZS2UI.zip"}))
         << "left behind or removed too much";
-    EXPECT_EQ(HintText(), L"已找到游戏的 ClientZips.txt，尚未应用本程序的UI");
+    // The backup says a theme was applied here, which is no longer.
+    EXPECT_NE(HintText().find(L"UI已不再生效"), std::wstring::npos);
 
     // Again: the list is the original already, and nothing of ours is left.
     const std::wstring again = Restore();

@@ -263,13 +263,17 @@ TEST_F(InstallTest, RefusalsNameWhatIsWrongAndChangeNothing) {
 TEST_F(InstallTest, TheBackupHoldsTheNewestListThisProgramDidNotWrite) {
     SetDirectory(folder);
     const std::string own = "MyMod.zip\r\nAatrox.zip\r\nDatas.zip";
+    // A short list of the client's: the theme's package goes last.
+    auto with = [](const std::string& list, int theme) {
+        return list + "\r\n" + std::string(ThemeByNumber(theme).packageFileName);
+    };
     ASSERT_TRUE(WriteFileBytes(ListPath(), own));
     Select(3);
     std::vector<Shown> shown = Run(kApplyLink);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, kApplied);
     EXPECT_TRUE(Holds(BackupPath(), own));
-    EXPECT_TRUE(Holds(ListPath(), ThemeByNumber(3).clientZipsText));
+    EXPECT_TRUE(Holds(ListPath(), with(own, 3)));
 
     // Applying over the program's own list keeps the backup.
     Select(1);
@@ -285,18 +289,64 @@ TEST_F(InstallTest, TheBackupHoldsTheNewestListThisProgramDidNotWrite) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, kApplied);
     EXPECT_TRUE(Holds(BackupPath(), updated));
-    EXPECT_TRUE(Holds(ListPath(), ThemeByNumber(6).clientZipsText));
+    EXPECT_TRUE(Holds(ListPath(), with(updated, 6)));
 
     // A list left as NUL bytes (a crash while it was written) is no list:
-    // the real one stays in the backup.
+    // the real one stays in the backup, and apply goes by it.
     ASSERT_TRUE(WriteFileBytes(ListPath(), std::string(600, '\0')));
     Select(2);
     ASSERT_EQ(Run(kApplyLink).size(), 1u);
     EXPECT_TRUE(Holds(BackupPath(), updated));
-    EXPECT_TRUE(Holds(ListPath(), ThemeByNumber(2).clientZipsText));
+    EXPECT_TRUE(Holds(ListPath(), with(updated, 2)));
     EXPECT_EQ(Listing(folder),
               (std::vector<std::wstring>{L"ClientZips.txt", L"ClientZips.txt.bak"}))
         << "a backup write left something behind";
+}
+
+TEST_F(InstallTest, ThemeSurvivesAClientUpdateAndRestoreGivesBackTheUpdatedList) {
+    SetDirectory(folder);
+    // The client's list with a name the standard one lacks and without one
+    // it has; then the patcher's next list, one more package at the end.
+    std::string v1 = kClientList;
+    v1.replace(v1.find("Jinx.zip"), 8, "Zeri.zip");
+    const std::string v2 = v1 + "\r\nNewChampion.zip";
+    auto applied = [](std::string list) {
+        return list.insert(list.find("Datas1.zip\r\n") + 12, "_MNUI.zip\r\n");
+    };
+    ASSERT_TRUE(WriteFileBytes(ListPath(), v1));
+    Select(4);
+    Run(kLoadLink);
+    Run(kApplyLink);
+    EXPECT_TRUE(Holds(ListPath(), applied(v1)));
+    EXPECT_TRUE(Holds(BackupPath(), v1));
+    EXPECT_NE(HintText().find(L"已应用：马年UI（游戏自己的列表，保留了其中 1 个"), std::wstring::npos);
+
+    // The client's update writes its list over ours: the folder check says
+    // the theme is off, and the next Apply puts it into the new list.
+    ASSERT_TRUE(WriteFileBytes(ListPath(), v2));
+    Browse(folder);
+    EXPECT_NE(HintText().find(L"UI已不再生效"), std::wstring::npos);
+    EXPECT_EQ(HintColor().bgr, 0x0000FFu) << "in red";
+    Run(kApplyLink);
+    EXPECT_TRUE(Holds(ListPath(), applied(v2)));
+    EXPECT_TRUE(Holds(BackupPath(), v2));
+    EXPECT_NE(HintText().find(L"保留了其中 2 个"), std::wstring::npos);
+
+    // Restore gives back the updated list byte for byte.
+    RestoreOriginalClient();
+    EXPECT_TRUE(Holds(ListPath(), v2));
+    EXPECT_EQ(GetFileAttributesW(PackagePath(4).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(InstallTest, OnTheStandardListApplyWritesTheThemesListByteForByte) {
+    SetDirectory(folder);
+    MakeGameFolder();
+    Select(7);
+    Run(kLoadLink);
+    Run(kApplyLink);
+    EXPECT_TRUE(Holds(ListPath(), ThemeByNumber(7).clientZipsText));
+    EXPECT_TRUE(Holds(BackupPath(), kClientList));
+    EXPECT_NE(HintText().find(L"已应用：王者UI 3（标准列表）"), std::wstring::npos);
 }
 
 TEST_F(InstallTest, TheUsersListStaysWhenNoBackupCanBeMade) {
@@ -469,7 +519,7 @@ TEST_F(InstallTest, TheNextStartShowsTheRememberedFolderWhileItExists) {
     };
     restart();
     EXPECT_EQ(ReadText(Control::EditBox1), folder);
-    EXPECT_EQ(HintText(), L"已应用：马年UI");
+    EXPECT_EQ(HintText(), L"已应用：马年UI（标准列表）");
     EXPECT_EQ(HintColor(), Color{0});
 
     // The folder is gone: the box keeps its start text, the line its caption.

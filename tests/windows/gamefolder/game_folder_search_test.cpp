@@ -97,6 +97,38 @@ TEST_F(GameFolderSearchTest, FindsClientsDownToThreeLevelsAndNoDecoy) {
     EXPECT_EQ(result.foldersLookedAt, 1u + 1u + 4u + 4u + 1u + 3u);
 }
 
+TEST_F(GameFolderSearchTest, PassesSystemFoldersByAndLooksAtGameNamesFirst) {
+    const std::string list = ClientList();
+    // Where a client never is: not searched, though each holds one here.
+    for (const wchar_t* never : {L"$Recycle.Bin\\S-1-5\\ClientZips.txt",
+                                 L"ProgramData\\Microsoft\\Game\\ClientZips.txt",
+                                 L"Windows\\Game\\ClientZips.txt",
+                                 L"Tools\\node_modules\\ClientZips.txt"}) {
+        ASSERT_TRUE(drive_.WriteFile(never, list));
+    }
+    ASSERT_TRUE(drive_.WriteFile(L"ProgramData\\Vendor\\ClientZips.txt", list));
+    // Level 2 holds six folders; the one below a game-named folder is
+    // looked at first, though its name sorts last.
+    for (const wchar_t* ordinary : {L"a1\\x", L"a2\\x", L"a3\\x", L"a4\\x"})
+        ASSERT_TRUE(drive_.MakeFolders(ordinary));
+    ASSERT_TRUE(drive_.WriteFile(L"zz Games\\Client\\ClientZips.txt", list));
+
+    const GameFolderSearchResult all = Search(DriveOnly());
+    EXPECT_EQ(all.end, SearchEnd::Finished);
+    std::vector<std::wstring> found = Folders(all);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::wstring>{drive_.Path(L"ProgramData\\Vendor"),
+                                                drive_.Path(L"zz Games\\Client")}));
+
+    // The root and its 7 searched folders, then one folder of level 2: the
+    // game-named one.
+    SearchLimits one;
+    one.folders = 1 + 7 + 1;
+    const GameFolderSearchResult first = Search(DriveOnly(), one);
+    EXPECT_EQ(first.end, SearchEnd::FolderBudget);
+    EXPECT_EQ(Folders(first), (std::vector<std::wstring>{drive_.Path(L"zz Games\\Client")}));
+}
+
 TEST_F(GameFolderSearchTest, FindsFoldersNamedByUninstallEntries) {
     // Both folders are too deep for the walk from the drive's root.
     const std::string list = ClientList();

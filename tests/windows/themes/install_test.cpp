@@ -76,14 +76,16 @@ TEST(ApplyTheme, KeepsTheClientsListInTheBackupAndNeverOneOfOurs) {
     InstallOutcome outcome = ApplyTheme(Themes(), Themes()[3], folder.path());
     EXPECT_TRUE(outcome.written);
     EXPECT_EQ(outcome.message, kApplied);
-    EXPECT_EQ(ReadFileBytes(list), Themes()[3].clientZipsText);
+    // A short list of the client's own: kept, the theme's package last.
+    EXPECT_EQ(ReadFileBytes(list), kClientList + "\r\n_MNUI.zip");
     EXPECT_EQ(ReadFileBytes(backup), kClientList);
 
-    // Theme 1 says nothing; the list it replaces is ours and is not kept.
+    // Theme 1 says nothing; the list it replaces is ours and is not kept,
+    // and the client's list in the backup is the one it goes by.
     outcome = ApplyTheme(Themes(), Themes()[0], folder.path());
     EXPECT_TRUE(outcome.written);
     EXPECT_EQ(outcome.message, L"");
-    EXPECT_EQ(ReadFileBytes(list), Themes()[0].clientZipsText);
+    EXPECT_EQ(ReadFileBytes(list), kClientList + "\r\n_JDDTB2.zip");
     EXPECT_EQ(ReadFileBytes(backup), kClientList);
     EXPECT_EQ(folder.Names().size(), 2u);
 }
