@@ -292,7 +292,8 @@ bool SubclassControl(HWND control) {
 // controls that meet at 96 DPI meet at every DPI.
 RECT ScaledRect(const ControlLayout& layout, int dpi) {
     return RECT{ScaleToDpi(layout.x, dpi), ScaleToDpi(layout.y, dpi),
-                ScaleToDpi(layout.x + layout.width, dpi), ScaleToDpi(layout.y + layout.height, dpi)};
+                ScaleToDpi(layout.x + layout.width, dpi),
+                ScaleToDpi(layout.y + layout.height, dpi)};
 }
 
 // The controls' font at `dpi`: the system's GUI font, which is made for the
@@ -397,10 +398,10 @@ HWND CreateControl(HWND parent, HINSTANCE instance, const ControlLayout& layout,
     }
     const int id = kFirstControlId + Index(layout.control);
     const RECT rect = ScaledRect(layout, g_state.dpi);
-    HWND control = CreateWindowExW(exStyle, className, text.c_str(), style, rect.left, rect.top,
-                                   rect.right - rect.left, rect.bottom - rect.top, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                                   nullptr);
+    HWND control =
+        CreateWindowExW(exStyle, className, text.c_str(), style, rect.left, rect.top,
+                        rect.right - rect.left, rect.bottom - rect.top, parent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     if (!control) return nullptr;
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (!SubclassControl(control)) {
@@ -565,8 +566,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
             if (suggested)
                 SetWindowPos(window, nullptr, suggested->left, suggested->top,
-                             suggested->right - suggested->left,
-                             suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+                             suggested->right - suggested->left, suggested->bottom - suggested->top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
             LayOutForDpi(window, HIWORD(wParam), false);
             InvalidateRect(window, nullptr, TRUE);
             return 0;

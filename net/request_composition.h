@@ -32,8 +32,8 @@ constexpr std::uint32_t kFlagNoUi = 0x00000200u;
 // with the player's Windows credentials to a host that asks for NTLM or
 // Negotiate), no dialog is shown, and WinInet follows no redirect on its own
 // (the worker follows them itself, a bounded number of times).
-constexpr std::uint32_t kAlwaysFlags = kFlagNoCacheWrite | kFlagNoAuth | kFlagNoUi |
-                                       kFlagNoAutoRedirect;
+constexpr std::uint32_t kAlwaysFlags =
+    kFlagNoCacheWrite | kFlagNoAuth | kFlagNoUi | kFlagNoAutoRedirect;
 
 inline constexpr std::string_view kDefaultUserAgent =
     "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727; "

@@ -34,9 +34,9 @@ HMODULE LoadSystemLibrary(const char* name) {
     // With an absolute path, LOAD_WITH_ALTERED_SEARCH_PATH looks for the
     // DLL's own imports beside it, in the system folder, instead of beside
     // the program; where the search flags are known they say it directly.
-    return LoadLibraryExW(path.c_str(), nullptr,
-                          g_searchFlagsKnown ? LOAD_LIBRARY_SEARCH_SYSTEM32
-                                             : LOAD_WITH_ALTERED_SEARCH_PATH);
+    return LoadLibraryExW(
+        path.c_str(), nullptr,
+        g_searchFlagsKnown ? LOAD_LIBRARY_SEARCH_SYSTEM32 : LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 // Wine 8 resolves the delay imports of its own system DLLs (GDI+ ->
@@ -114,10 +114,10 @@ FARPROC WINAPI LoadDelayedFromSystemFolder(unsigned notification, PDelayLoadInfo
 
 void RestrictDllSearchToSystemFolder() {
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    auto setDefault = kernel ? reinterpret_cast<SetDefaultDllDirectoriesFunction>(
-                                   reinterpret_cast<void*>(
-                                       GetProcAddress(kernel, "SetDefaultDllDirectories")))
-                             : nullptr;
+    auto setDefault =
+        kernel ? reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+                     reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")))
+               : nullptr;
     if (setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
         g_searchFlagsKnown = true;
     } else {

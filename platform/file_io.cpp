@@ -37,9 +37,9 @@ unsigned long ExplainOpenError(const std::wstring& path, unsigned long error) {
 std::wstring FinalPathOf(HANDLE handle) {
     std::wstring path(MAX_PATH, L'\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD length = GetFinalPathNameByHandleW(handle, path.data(),
-                                                       static_cast<DWORD>(path.size()),
-                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        const DWORD length =
+            GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0) return std::wstring();
         if (length < path.size()) {
             path.resize(length);
@@ -86,8 +86,8 @@ bool IsEntryItself(const std::wstring& systemPath, HANDLE file) {
 // `attributes`, when not null, receives the file's attributes.
 ScopedHandle OpenFileItself(const std::wstring& systemPath, DWORD access, DWORD share,
                             unsigned long* error, DWORD* attributes = nullptr) {
-    ScopedHandle file(
-        CreateFileW(systemPath.c_str(), access, share, nullptr, OPEN_EXISTING, kOpenFlags, nullptr));
+    ScopedHandle file(CreateFileW(systemPath.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                  kOpenFlags, nullptr));
     if (!file.valid()) {
         *error = ExplainOpenError(systemPath, GetLastError());
         return file;
@@ -255,7 +255,8 @@ FileRead ReadWholeFile(const std::wstring& path, std::size_t limit, std::string*
         return *systemError == ERROR_FILE_NOT_FOUND ? FileRead::Missing : FileRead::Failed;
     // A file that says it is too large is not read at all.
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(file.get(), &size) && static_cast<unsigned long long>(size.QuadPart) > limit) {
+    if (GetFileSizeEx(file.get(), &size) &&
+        static_cast<unsigned long long>(size.QuadPart) > limit) {
         *systemError = ERROR_FILE_TOO_LARGE;
         return FileRead::Failed;
     }
@@ -267,7 +268,8 @@ FileRead ReadWholeFile(const std::wstring& path, std::size_t limit, std::string*
     return FileRead::Read;
 }
 
-bool WriteFileAtomically(const std::wstring& path, std::string_view bytes, unsigned long* systemError) {
+bool WriteFileAtomically(const std::wstring& path, std::string_view bytes,
+                         unsigned long* systemError) {
     auto fail = [&](DWORD error) {
         if (systemError) *systemError = error;
         return false;
@@ -320,7 +322,8 @@ Removal RemoveFileIfItHolds(const std::wstring& path, std::string_view expected,
     *systemError = ERROR_SUCCESS;
     const std::wstring systemPath = SystemPathOf(path);
     if (LookAtPath(systemPath).kind == PathKind::Folder) return Removal::Missing;
-    ScopedHandle file = OpenFileItself(systemPath, GENERIC_READ | DELETE, FILE_SHARE_READ, systemError);
+    ScopedHandle file =
+        OpenFileItself(systemPath, GENERIC_READ | DELETE, FILE_SHARE_READ, systemError);
     if (!file.valid()) {
         if (*systemError == ERROR_FILE_NOT_FOUND) return Removal::Missing;  // gone meanwhile
         return *systemError == kFolderInsteadOfFile ? Removal::Missing : Removal::DeleteFailed;
@@ -330,7 +333,8 @@ Removal RemoveFileIfItHolds(const std::wstring& path, std::string_view expected,
         *systemError = GetLastError();
         return Removal::ReadFailed;
     }
-    if (static_cast<unsigned long long>(size.QuadPart) != expected.size()) return Removal::Different;
+    if (static_cast<unsigned long long>(size.QuadPart) != expected.size())
+        return Removal::Different;
     std::string bytes;
     if (!ReadAllFromFile(file.get(), expected.size(), &bytes)) {
         const DWORD error = GetLastError();
@@ -354,9 +358,9 @@ Removal RemoveFileIfItHolds(const std::wstring& path, std::string_view expected,
 bool ListFolder(const std::wstring& folder,
                 const std::function<bool(const WIN32_FIND_DATAW&)>& each) {
     WIN32_FIND_DATAW data{};
-    const ScopedFindHandle find(FindFirstFileExW(SystemPathOf(JoinPath(folder, L"*")).c_str(), FindExInfoBasic,
-                                                 &data, FindExSearchNameMatch, nullptr,
-                                                 FIND_FIRST_EX_LARGE_FETCH));
+    const ScopedFindHandle find(FindFirstFileExW(SystemPathOf(JoinPath(folder, L"*")).c_str(),
+                                                 FindExInfoBasic, &data, FindExSearchNameMatch,
+                                                 nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find) return false;
     do {
         if (!each(data)) break;

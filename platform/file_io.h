@@ -105,7 +105,8 @@ FileRead ReadWholeFile(const std::wstring& path, std::size_t limit, std::string*
 // (kFolderInsteadOfFile) and a link (kLinkRefused) are refused and stay as
 // they are. True only when every byte reached the file; `systemError`, when
 // not null, receives the Windows error code.
-bool WriteFileAtomically(const std::wstring& path, std::string_view bytes, unsigned long* systemError);
+bool WriteFileAtomically(const std::wstring& path, std::string_view bytes,
+                         unsigned long* systemError);
 
 // The name under which WriteFileAtomically puts the new content of `path` before
 // it moves it over `path`: "<path>.<process id>-<stamp>.tmp" (in the
@@ -131,7 +132,8 @@ Removal RemoveFileIfItHolds(const std::wstring& path, std::string_view expected,
 // Calls `each` with every entry of `folder` ("." and ".." included, as the
 // system gives them) until it returns false. False when the folder cannot
 // be read.
-bool ListFolder(const std::wstring& folder, const std::function<bool(const WIN32_FIND_DATAW&)>& each);
+bool ListFolder(const std::wstring& folder,
+                const std::function<bool(const WIN32_FIND_DATAW&)>& each);
 
 // Replacing a file that another program holds open fails with "access
 // denied" rather than a sharing violation. Gives ERROR_SHARING_VIOLATION

@@ -145,7 +145,8 @@ ListContent ClassifyList(std::string_view bytes, const ThemeList& themes) {
     if (!content.standard) {
         const std::vector<std::string_view> standard = StandardNames(themes);
         for (std::string_view name : Names(bytes))
-            if (!ThemeOfPackage(name, themes) && !IsStandardName(name, standard)) ++content.ownNames;
+            if (!ThemeOfPackage(name, themes) && !IsStandardName(name, standard))
+                ++content.ownNames;
     }
     return content;
 }

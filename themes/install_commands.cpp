@@ -83,10 +83,11 @@ InstallOutcome ApplyTheme(const ThemeList& themes, const Theme& theme, const std
     std::optional<std::string> clientList;
     std::wstring failure = KeepBackup(themes, folder, &clientList);
     if (failure.empty())
-        failure = Write(PathInFolder(folder, kListFileName),
-                        ListToApply(theme, clientList ? std::optional<std::string_view>(*clientList)
-                                                      : std::nullopt,
-                                    themes));
+        failure = Write(
+            PathInFolder(folder, kListFileName),
+            ListToApply(theme,
+                        clientList ? std::optional<std::string_view>(*clientList) : std::nullopt,
+                        themes));
     if (!failure.empty()) return Failed(std::move(failure));
     return {true, theme.number != 1 ? kAppliedMessage : L""};
 }

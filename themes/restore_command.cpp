@@ -24,7 +24,8 @@ std::optional<PackageCheck> RemoveIfOurs(const std::wstring& folder, const Theme
     auto check = [&](PackageCheck::Result result, FileAction action) {
         return PackageCheck{theme.packageFileName, result, action, error};
     };
-    switch (RemoveFileIfItHolds(PathInFolder(folder, theme.packageFileName), theme.package, &error)) {
+    switch (
+        RemoveFileIfItHolds(PathInFolder(folder, theme.packageFileName), theme.package, &error)) {
         case Removal::Missing:
             return std::nullopt;
         case Removal::Removed:

@@ -70,7 +70,8 @@ std::wstring PackagePart(const std::vector<PackageCheck>& packages) {
             if (package.result == PackageCheck::Result::Failed &&
                 ClassifyWriteError(package.error) != WriteFailure::Link)
                 onlyLinks = false;
-        text += onlyLinks ? L"\r\n以下文件没能删除：" : L"\r\n以下文件没能删除，请关闭游戏客户端后重试：";
+        text += onlyLinks ? L"\r\n以下文件没能删除："
+                          : L"\r\n以下文件没能删除，请关闭游戏客户端后重试：";
     }
     for (const PackageCheck& package : packages) {
         if (package.result != PackageCheck::Result::Failed) continue;

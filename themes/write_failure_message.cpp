@@ -58,7 +58,8 @@ const wchar_t* Reason(FileAction action, WriteFailure failure) {
         case WriteFailure::FolderInsteadOfFile:
             return L"这是一个文件夹，不是文件。请把这个同名的文件夹移走或改名后重试。";
         case WriteFailure::Link:
-            return L"这是一个链接（符号链接、联接点或挂载点），指向别处的文件。为保护游戏目录以外的文件，"
+            return L"这是一个链接（符号链接、联接点或挂载点），指向别处的文件。为保护游戏目录以外的"
+                   L"文件，"
                    L"本程序不通过链接读写或删除文件，请删除这个链接后重试。";
         case WriteFailure::TooLarge:
             return L"文件过大，不可能是客户端的列表文件，请检查这个文件。";

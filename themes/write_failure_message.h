@@ -8,10 +8,10 @@
 namespace quorvel {
 
 enum class WriteFailure {
-    MissingFolder,  // the folder (or drive) in the path does not exist
-    NoPermission,   // access denied, read-only file or write-protected medium
-    FileInUse,      // another program holds the file open
-    DiskFull,       // no space left (or quota exceeded)
+    MissingFolder,        // the folder (or drive) in the path does not exist
+    NoPermission,         // access denied, read-only file or write-protected medium
+    FileInUse,            // another program holds the file open
+    DiskFull,             // no space left (or quota exceeded)
     FolderInsteadOfFile,  // a folder has the file's name
     Link,                 // the file is a link (or another reparse point): never used through
     TooLarge,             // far larger than the file can be

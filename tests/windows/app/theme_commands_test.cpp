@@ -334,6 +334,7 @@ TEST_F(InstallTest, ThemeSurvivesAClientUpdateAndRestoreGivesBackTheUpdatedList)
 
     // Restore gives back the updated list byte for byte.
     RestoreOriginalClient();
+    EXPECT_TRUE(SettleBesideWork());
     EXPECT_TRUE(Holds(ListPath(), v2));
     EXPECT_EQ(GetFileAttributesW(PackagePath(4).c_str()), INVALID_FILE_ATTRIBUTES);
 }
