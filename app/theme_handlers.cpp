@@ -50,10 +50,41 @@ bool ReadFolder(std::wstring* folder) {
 // memory).
 const wchar_t kUnfinishedMessage[] = L"操作没有完成（内存不足），请关闭其他程序后重试。";
 
-// A command that writes into `folder`, its file work beside the window
-// (RunBeside): whether the folder surely holds no ClientZips.txt, then the
-// question before writing `fileName` into such a folder, then `write`. After
-// a successful write the folder is remembered and the hint line says what
+// Runs `command`, a piece of file work on `folder`, beside the window
+// (RunBeside), followed there by the folder's check when `looked` says the
+// command looked at the folder; then `show` has both on the window's
+// thread. A command that ended without an outcome (it ran out of memory)
+// is told under `title` instead.
+template <typename Outcome>
+void RunCommandBeside(const std::wstring& folder, const std::wstring& title,
+                      std::function<Outcome()> command, bool (*looked)(const Outcome&),
+                      std::function<void(const Outcome&, const FolderHint&)> show) {
+    struct Done {
+        bool finished = false;
+        Outcome outcome;
+        FolderHint hint;
+    };
+    auto done = std::make_shared<Done>();
+    const ThemeList* themes = &ThemeCatalog();
+    RunBeside(
+        [folder, command, looked, done, themes] {
+            done->outcome = command();
+            if (looked(done->outcome)) done->hint = CheckGameFolder(*themes, folder);
+            done->finished = true;
+        },
+        [title, show, done] {
+            if (!done->finished) {
+                Show(kUnfinishedMessage, title);
+                return;
+            }
+            show(done->outcome, done->hint);
+        });
+}
+
+// A command that writes into `folder`: whether the folder surely holds no
+// ClientZips.txt, then the question before writing `fileName` into such a
+// folder, then `write`, each piece of file work beside the window. After a
+// successful write the folder is remembered and the hint line says what
 // the folder holds now; then the outcome's message, if any, is shown.
 void WriteIntoFolder(const std::wstring& folder, std::string_view fileName,
                      std::function<InstallOutcome()> write) {
@@ -63,29 +94,15 @@ void WriteIntoFolder(const std::wstring& folder, std::string_view fileName,
                   if (*misses && !Runtime().AskYesNo(NotGameFolderQuestion(folder, fileName),
                                                      kNotGameFolderTitle))
                       return;
-                  struct Done {
-                      bool finished = false;
-                      InstallOutcome outcome;
-                      FolderHint hint;
-                  };
-                  auto done = std::make_shared<Done>();
-                  const ThemeList* themes = &ThemeCatalog();
-                  RunBeside(
-                      [folder, write, done, themes] {
-                          done->outcome = write();
-                          if (done->outcome.written) done->hint = CheckGameFolder(*themes, folder);
-                          done->finished = true;
-                      },
-                      [folder, done] {
-                          if (!done->finished) {
-                              Show(kUnfinishedMessage);
-                              return;
-                          }
-                          if (done->outcome.written) {
+                  RunCommandBeside<InstallOutcome>(
+                      folder, kDefaultMessageTitle, write,
+                      [](const InstallOutcome& outcome) { return outcome.written; },
+                      [folder](const InstallOutcome& outcome, const FolderHint& hint) {
+                          if (outcome.written) {
                               RememberGameFolder(folder);
-                              ShowCheckedFolder(folder, done->hint);
+                              ShowCheckedFolder(folder, hint);
                           }
-                          if (!done->outcome.message.empty()) Show(done->outcome.message);
+                          if (!outcome.message.empty()) Show(outcome.message);
                       });
               });
 }
@@ -142,26 +159,13 @@ void RestoreOriginalClient() {
         Show(kChooseFolderMessage, kRestoreTitle);
         return;
     }
-    struct Done {
-        bool finished = false;
-        RestoreResult result;
-        FolderHint hint;
-    };
-    auto done = std::make_shared<Done>();
     const ThemeList* themes = &ThemeCatalog();
-    RunBeside(
-        [folder, done, themes] {
-            done->result = RestoreOriginal(*themes, folder);
-            if (done->result.folderLookedAt) done->hint = CheckGameFolder(*themes, folder);
-            done->finished = true;
-        },
-        [folder, done] {
-            if (!done->finished) {
-                Show(kUnfinishedMessage, kRestoreTitle);
-                return;
-            }
-            if (done->result.folderLookedAt) ShowCheckedFolder(folder, done->hint);
-            Show(done->result.message, kRestoreTitle);
+    RunCommandBeside<RestoreResult>(
+        folder, kRestoreTitle, [themes, folder] { return RestoreOriginal(*themes, folder); },
+        [](const RestoreResult& result) { return result.folderLookedAt; },
+        [folder](const RestoreResult& result, const FolderHint& hint) {
+            if (result.folderLookedAt) ShowCheckedFolder(folder, hint);
+            Show(result.message, kRestoreTitle);
         });
 }
 
