@@ -54,6 +54,7 @@ const char* EndName(SearchEnd end) {
     case SearchEnd::TimeBudget: return "time budget";
     case SearchEnd::FolderBudget: return "folder budget";
     case SearchEnd::Stopped: return "stopped";
+    case SearchEnd::Failed: return "failed";
     }
     return "?";
 }

@@ -383,6 +383,7 @@ WPARAM GameFolderSearchRunner::Start(HWND window, UINT message, SearchScope scop
     auto job = std::make_shared<Job>();
     job->window = window;
     job->message = message;
+    job->search = search_;
     job->scope = std::move(scope);
     job->limits = limits;
     ticket_ = ++lastTicket_;
@@ -437,12 +438,13 @@ DWORD WINAPI GameFolderSearchRunner::Work(void* parameter) {
         static_cast<std::shared_ptr<Job>*>(parameter));
     Job& job = **reference;
     try {
-        job.result = SearchForGameFolders(job.scope, job.limits, job.stop);
+        job.result = job.search(job.scope, job.limits, job.stop);
     } catch (...) {
-        // Memory ran out during the walk: the search ends having found
-        // nothing, as a search that was cut short, and the window is told.
+        // Memory ran out during the walk: the search ends as a failure that
+        // found nothing, and the window is told, instead of the exception
+        // ending the process from a thread without a handler.
         job.result = GameFolderSearchResult();
-        job.result.end = SearchEnd::Stopped;
+        job.result.end = SearchEnd::Failed;
     }
     if (!Stopped(job.stop)) {
         PostMessageW(job.window, job.message, job.ticket, 0);

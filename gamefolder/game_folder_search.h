@@ -29,9 +29,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/scoped_handles.h"
@@ -80,6 +82,7 @@ enum class SearchEnd {
     TimeBudget,    // out of time
     FolderBudget,  // looked at as many folders as allowed
     Stopped,       // the stop flag was set
+    Failed,        // the search itself failed (memory ran out): nothing found
 };
 
 struct GameFolderSearchResult {
@@ -110,17 +113,26 @@ GameFolderSearchResult SearchPlaces(const std::vector<SearchPlace>& places,
 GameFolderSearchResult SearchForGameFolders(const SearchScope& scope, const SearchLimits& limits,
                                             const std::atomic<bool>& stop);
 
+// A search as a runner runs it: SearchForGameFolders, or one of the same
+// shape that ends when `stop` is set.
+using GameFolderSearch = std::function<GameFolderSearchResult(
+    const SearchScope& scope, const SearchLimits& limits, const std::atomic<bool>& stop)>;
+
 // Runs one search at a time on a worker thread and tells a window when it
 // has ended. All members are called on the window's thread.
 class GameFolderSearchRunner {
 public:
-    GameFolderSearchRunner() = default;
+    // Each search that Start starts runs `search` on its worker.
+    explicit GameFolderSearchRunner(GameFolderSearch search = SearchForGameFolders)
+        : search_(std::move(search)) {}
     ~GameFolderSearchRunner() { Stop(); }
     GameFolderSearchRunner(const GameFolderSearchRunner&) = delete;
     GameFolderSearchRunner& operator=(const GameFolderSearchRunner&) = delete;
 
     // Starts a search; when it ends by itself (not by Stop), `message` is
-    // posted to `window` with the returned ticket as WPARAM (LPARAM 0).
+    // posted to `window` with the returned ticket as WPARAM (LPARAM 0). A
+    // search that throws (memory ran out) ends so too, its result empty
+    // and SearchEnd::Failed.
     // Returns 0, starting nothing, while an earlier search is running or its
     // result has not been taken (Stop ends both), or when no thread can be
     // started.
@@ -149,6 +161,7 @@ private:
         HWND window = nullptr;
         UINT message = 0;
         WPARAM ticket = 0;
+        GameFolderSearch search;
         SearchScope scope;
         SearchLimits limits;
         GameFolderSearchResult result;  // written by the worker, read after it has ended
@@ -159,6 +172,7 @@ private:
     // none runs), and the runner then lets go of it.
     bool Join(DWORD limitMs);
 
+    GameFolderSearch search_;
     ScopedHandle thread_;
     std::shared_ptr<Job> job_;
     WPARAM ticket_ = 0;

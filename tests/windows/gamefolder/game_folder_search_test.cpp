@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,13 +22,15 @@
 namespace quorvel {
 
 void PrintTo(SearchEnd end, std::ostream* out) {
-    const char* const names[] = {"Finished", "TimeBudget", "FolderBudget", "Stopped"};
+    const char* const names[] = {"Finished", "TimeBudget", "FolderBudget", "Stopped", "Failed"};
     *out << names[static_cast<int>(end)];
 }
 
 namespace {
 
+using testing::RunUnixScript;
 using testing::TestDrive;
+using testing::UnixPath;
 
 std::string_view NoPackage(int) { return {}; }
 
@@ -369,6 +375,153 @@ TEST_F(RunnerTest, StopEndsALongSearchAtOnceAndNothingArrives) {
     EXPECT_FALSE(runner.Running());
     EXPECT_FALSE(WaitForDone(300).has_value());
     EXPECT_EQ(runner.TakeResult(ticket), std::nullopt);
+}
+
+
+TEST_F(RunnerTest, ASearchThatThrowsEndsAsAFailureAndTheWindowIsTold) {
+    ASSERT_TRUE(drive_.WriteFile(L"Games\\Client\\ClientZips.txt", ClientList()));
+    // Memory runs out in the first search; the next one is the real search.
+    int searches = 0;
+    GameFolderSearchRunner runner(
+        [&searches](const SearchScope& scope, const SearchLimits& limits,
+                    const std::atomic<bool>& stop) {
+            if (++searches == 1) throw std::bad_alloc();
+            return SearchForGameFolders(scope, limits, stop);
+        });
+    const WPARAM ticket = runner.Start(window_, kDone, DriveOnly());
+    ASSERT_NE(ticket, 0u);
+    const std::optional<MSG> done = WaitForDone(30000);
+    ASSERT_TRUE(done.has_value()) << "the window was not told";
+    EXPECT_EQ(done->wParam, ticket);
+    const std::optional<GameFolderSearchResult> failed = runner.TakeResult(ticket);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->end, SearchEnd::Failed);
+    EXPECT_TRUE(failed->found.empty());
+    EXPECT_FALSE(runner.Running());
+
+    // The process and the runner go on: the next search finds the client.
+    const WPARAM next = runner.Start(window_, kDone, DriveOnly());
+    ASSERT_NE(next, 0u);
+    const std::optional<MSG> nextDone = WaitForDone(30000);
+    ASSERT_TRUE(nextDone.has_value());
+    const std::optional<GameFolderSearchResult> found = runner.TakeResult(nextDone->wParam);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->end, SearchEnd::Finished);
+    EXPECT_EQ(Folders(*found), std::vector<std::wstring>{drive_.Path(L"Games\\Client")});
+}
+
+// What a search on the runner's worker shows the test: its thread, to see
+// it end, and what it reads of its job once its inner search has returned,
+// which may be long after the runner let go of the job.
+struct Witness {
+    ScopedHandle started{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    ScopedHandle worker;
+    std::wstring placeSeen;
+    bool stopSeen = false;
+};
+
+GameFolderSearch Watched(std::shared_ptr<Witness> witness, GameFolderSearch inner) {
+    return [witness, inner](const SearchScope& scope, const SearchLimits& limits,
+                            const std::atomic<bool>& stop) {
+        HANDLE self = nullptr;
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
+                        SYNCHRONIZE, FALSE, 0);
+        witness->worker.reset(self);
+        SetEvent(witness->started.get());
+        GameFolderSearchResult result = inner(scope, limits, stop);
+        witness->placeSeen = scope.places.front().folder;
+        witness->stopSeen = stop.load();
+        return result;
+    };
+}
+
+// A search stuck where its stop flag is not looked at: Stop waits its bound
+// and no longer, and lets the worker go. The worker, once free, still has
+// its job (its own reference keeps it), ends, and posts nothing.
+TEST_F(RunnerTest, StopLetsAStuckSearchGoWithinItsBoundAndItPostsNothing) {
+    ASSERT_TRUE(drive_.MakeFolders(L"Client"));
+    const std::wstring place = drive_.Path(L"Client");
+    struct Case {
+        const char* name;
+        bool wineOnly;
+        std::function<bool()> prepare;  // readies the stuck search
+        GameFolderSearch search;
+        std::function<void()> release;
+    };
+    const auto holding = std::make_shared<ScopedHandle>(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(holding->valid());
+    const std::wstring hold = drive_.Folder() + L"\\hold";
+    const Case cases[] = {
+        {"a search that waits for the test", false,
+         [] { return true; },
+         [holding](const SearchScope&, const SearchLimits&, const std::atomic<bool>&) {
+             WaitForSingleObject(holding->get(), 20000);
+             return GameFolderSearchResult();
+         },
+         [holding] { SetEvent(holding->get()); }},
+        // The real walk, stuck reading the list of a folder on a drive that
+        // does not answer: a FIFO whose writer is held open and writes
+        // nothing (the open returns, the read waits). Made with Linux's own
+        // tools, so under Wine only; its writer gives up after 20 s at most.
+        {"the walk reading a list that never comes", true,
+         [&] {
+             const std::string folder = UnixPath(drive_.Folder() + L"\\Client");
+             const std::string holder = UnixPath(hold);
+             return !folder.empty() && !holder.empty() && testing::WriteFileBytes(hold, "") &&
+                    RunUnixScript("cd '" + folder + "' && mkfifo .list && exec 3<>.list && "
+                                  "{ { i=0; while [ -e '" + holder + "' ] && [ $i -lt 400 ]; "
+                                  "do sleep 0.05; i=$((i+1)); done; } & } && "
+                                  "mv .list ClientZips.txt");
+         },
+         SearchForGameFolders,
+         [&] { DeleteFileW(hold.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.wineOnly && !testing::RunningUnderWine()) {
+            std::printf("skipped \"%s\": under Wine only\n", c.name);
+            continue;
+        }
+        ASSERT_TRUE(c.prepare());
+        const auto witness = std::make_shared<Witness>();
+        SearchScope scope;
+        scope.places = {{place, 1}};
+        SearchLimits limits;
+        limits.timeMilliseconds = 60000;
+        WPARAM ticket = 0;
+        long long tookMs = 0;
+        {
+            GameFolderSearchRunner runner(Watched(witness, c.search));
+            ticket = runner.Start(window_, kDone, scope, limits);
+            ASSERT_NE(ticket, 0u);
+            ASSERT_EQ(WaitForSingleObject(witness->started.get(), 10000), WAIT_OBJECT_0);
+            Sleep(1000);  // well inside its stuck call: the walk of one folder takes milliseconds
+
+            const auto before = std::chrono::steady_clock::now();
+            runner.Stop();
+            tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - before)
+                         .count();
+
+            EXPECT_EQ(WaitForSingleObject(witness->worker.get(), 0), WAIT_TIMEOUT)
+                << "the worker was not stuck";
+            EXPECT_FALSE(runner.Running());
+            EXPECT_EQ(runner.TakeResult(ticket), std::nullopt);
+        }  // the runner is gone while its worker is stuck
+        // The worker's job holds the search, and with it the witness: the
+        // job outlives the runner for as long as the worker runs.
+        EXPECT_EQ(witness.use_count(), 2) << "the job went with the runner";
+        EXPECT_GE(tookMs, GameFolderSearchRunner::kStopWaitMs - 20);
+        EXPECT_LT(tookMs, GameFolderSearchRunner::kStopWaitMs + 500);
+
+        c.release();
+        EXPECT_EQ(WaitForSingleObject(witness->worker.get(), 10000), WAIT_OBJECT_0)
+            << "the worker did not end";
+        EXPECT_EQ(witness->placeSeen, place);
+        EXPECT_TRUE(witness->stopSeen);
+        EXPECT_EQ(witness.use_count(), 1) << "the ended worker kept its job";
+        EXPECT_FALSE(WaitForDone(300).has_value()) << "a stopped search posted";
+    }
 }
 
 }  // namespace
