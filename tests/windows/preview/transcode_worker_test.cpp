@@ -192,6 +192,18 @@ TEST(TranscodeWorker, GivesWhatTheReencodingGivesAndSaysSoWithItsTicket) {
     EXPECT_EQ(g_posted, (std::vector<WPARAM>{101, 102, 103, 104, 105}));
 }
 
+TEST(TranscodeWorker, AReencodingThatThrowsEndsItsThread) {
+    Receiver receiver;
+    ASSERT_NE(receiver.window, nullptr);
+    const int baseline = ThreadsOfThisProcess();
+    TranscodeWorker worker("picture", Throws, receiver.window, kDoneMessage, 7);
+    ASSERT_TRUE(worker.Started());
+    ASSERT_TRUE(receiver.PumpUntilPosted(7, 10000)) << "the window was not told";
+    EXPECT_TRUE(worker.Done());
+    EXPECT_EQ(worker.Result(), "");
+    EXPECT_TRUE(WaitForThreadCount(baseline, 10000)) << "the worker did not end";
+}
+
 TEST(TranscodeWorker, TheWindowsEventsGoOnWhileAPictureIsEncoded) {
     // Within the picture check's pixel budget (2^21), large enough to take a while.
     const std::string png = GradientPng(1400);
