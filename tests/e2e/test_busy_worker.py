@@ -8,7 +8,7 @@ keeps answering, and Esc ends the program at once."""
 import sys
 import time
 
-from desktop import Checks, Desktop, parse_args, wait_exit
+from desktop import SKIP, Checks, Desktop, parse_args, wait_exit
 from hostile_previews import THEME_PICTURES, RADIO_CENTRES
 from preview_network import PreviewNetwork, skipped_without_namespace
 
@@ -18,7 +18,7 @@ BACKGROUND = (310, 300)
 def main():
     args = parse_args()
     if skipped_without_namespace():
-        return 77
+        return SKIP
     desktop = Desktop(args)
     check = Checks()
     with PreviewNetwork(args.source_dir, args.build_dir, args.wine_state) as network:

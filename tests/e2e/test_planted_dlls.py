@@ -16,7 +16,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from desktop import Checks, Desktop, parse_args, wait_exit
+from desktop import SKIP, Checks, Desktop, parse_args, wait_exit
 from preview_network import PreviewNetwork, skipped_without_namespace
 
 LOAD_LINK = (150, 247)        # "加载UI", client coordinates
@@ -53,7 +53,7 @@ LOADED_BEFORE_THE_PROGRAM_UNDER_WINE = {"version", "zlib1", "imm32", "bcrypt", "
 def main():
     args = parse_args()
     if skipped_without_namespace():
-        return 77
+        return SKIP
     desktop = Desktop(args)
     check = Checks()
     build = Path(args.build_dir)
