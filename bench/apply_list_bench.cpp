@@ -39,10 +39,12 @@ PROCESS_MEMORY_COUNTERS Memory() {
 }
 
 // Writes `size` bytes to `path`: `head`, then `line(i)` for i = 0, 1, ...
-// as long as whole lines fit, then spaces. Written piece by piece, so that
-// making the file costs no memory worth counting.
+// as long as whole lines fit, then spaces (`space`, one of the list's
+// encoding). Written piece by piece, so that making the file costs no
+// memory worth counting.
 template <typename Line>
-bool WriteList(const std::wstring& path, size_t size, const std::string& head, Line line) {
+bool WriteList(const std::wstring& path, size_t size, const std::string& head, Line line,
+               const std::string& space = " ") {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
@@ -60,9 +62,9 @@ bool WriteList(const std::wstring& path, size_t size, const std::string& head, L
         piece += next;
         if (piece.size() >= (1 << 16)) flush();
     }
-    while (written + piece.size() < size) {
-        piece.append(std::min<size_t>(size - written - piece.size(), 1 << 16), ' ');
-        flush();
+    while (written + piece.size() + space.size() <= size) {
+        piece += space;
+        if (piece.size() >= (1 << 16)) flush();
     }
     flush();
     CloseHandle(file);
@@ -72,6 +74,12 @@ bool WriteList(const std::wstring& path, size_t size, const std::string& head, L
 std::string Number(size_t i, int width) {
     char text[32];
     std::snprintf(text, sizeof text, "%0*zu", width, i);
+    return text;
+}
+
+std::string Hex(size_t i, const char* format) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, i & 0xfffff);
     return text;
 }
 
@@ -89,8 +97,10 @@ int RunShape(const std::string& shape) {
     const std::string head = "Aatrox.zip\r\nDatas1.zip\r\n";
     bool made = false;
     if (shape == "short") {
-        made = WriteList(list, size, head, [](size_t i) { return "N" + Number(i, 6) + ".zip\n"; }) &&
-               WriteList(backup, size, head, [](size_t i) { return "B" + Number(i, 6) + ".zip\n"; });
+        // CR LF, and room for the theme's line: the list Apply writes still
+        // fits the limit (a longer one is refused).
+        made = WriteList(list, size - 64, head, [](size_t i) { return Hex(i, "%05zx") + ".zip\r\n"; }) &&
+               WriteList(backup, size, head, [](size_t i) { return Hex(i, "%05zX") + ".zip\r\n"; });
     } else if (shape == "long") {
         auto line = [](char first) {
             return [first](size_t i) {
@@ -105,8 +115,9 @@ int RunShape(const std::string& shape) {
             for (const char c : ascii) bytes += {c, '\0'};
             return bytes;
         };
-        made = WriteList(list, size, "\xff\xfe" + wide(head),
-                         [&](size_t i) { return wide("N" + Number(i, 6) + ".zip\r\n"); }) &&
+        made = WriteList(
+                   list, size, "\xff\xfe" + wide(head),
+                   [&](size_t i) { return wide("N" + Number(i, 6) + ".zip\r\n"); }, wide(" ")) &&
                WriteList(backup, size, head, [](size_t i) { return "B" + Number(i, 6) + ".zip\n"; });
     } else if (shape == "ours") {
         const std::string ours = head + std::string(theme.packageFileName) + "\r\n";
@@ -115,18 +126,26 @@ int RunShape(const std::string& shape) {
     }
     int code = 1;
     if (made) {
+        WIN32_FILE_ATTRIBUTE_DATA read{};
+        GetFileAttributesExW(list.c_str(), GetFileExInfoStandard, &read);
         const PROCESS_MEMORY_COUNTERS before = Memory();
         const quorvel::InstallOutcome outcome = quorvel::ApplyTheme(themes, theme, folder);
         const PROCESS_MEMORY_COUNTERS after = Memory();
         WIN32_FILE_ATTRIBUTE_DATA data{};
         GetFileAttributesExW(list.c_str(), GetFileExInfoStandard, &data);
-        std::printf("%-6s list %.2f MiB: idle %.1f MiB, peak before %.1f MiB, peak during apply "
+        std::printf("%-6s list %.4f MiB: idle %.1f MiB, peak before %.1f MiB, peak during apply "
                     "%.1f MiB, %.1f MiB above idle; written: %s, new list %.2f MiB\n",
-                    shape.c_str(), MiB(size), MiB(before.WorkingSetSize),
+                    shape.c_str(), MiB(read.nFileSizeLow), MiB(before.WorkingSetSize),
                     MiB(before.PeakWorkingSetSize), MiB(after.PeakWorkingSetSize),
                     MiB(after.PeakWorkingSetSize) - MiB(before.WorkingSetSize),
                     outcome.written ? "yes" : "NO", MiB(data.nFileSizeLow));
-        if (!outcome.written) std::printf("  message: %ls\n", outcome.message.c_str());
+        if (!outcome.written) {
+            std::string text(outcome.message.size() * 3, '\0');
+            text.resize(WideCharToMultiByte(CP_UTF8, 0, outcome.message.data(),
+                                            static_cast<int>(outcome.message.size()), text.data(),
+                                            static_cast<int>(text.size()), nullptr, nullptr));
+            std::printf("  message: %s\n", text.c_str());
+        }
         code = outcome.written ? 0 : 1;
     } else {
         std::printf("%s: cannot make the files\n", shape.c_str());

@@ -96,9 +96,14 @@ InstallOutcome LoadTheme(const Theme& theme, const std::wstring& folder) {
 InstallOutcome ApplyTheme(const ThemeList& themes, const Theme& theme, const std::wstring& folder) {
     FolderLists lists;
     std::wstring failure = KeepBackup(themes, folder, &lists);
-    if (failure.empty())
-        failure = Write(PathInFolder(folder, kListFileName),
-                        ListToApply(theme, lists.clientList, themes));
+    if (!failure.empty()) return Failed(std::move(failure));
+    const std::wstring listPath = PathInFolder(folder, kListFileName);
+    const std::string applied = ListToApply(theme, lists.clientList, themes);
+    // Lines joined by CR LF in place of LF or CR alone make a list longer: one
+    // that would no longer be read back (by restore, say) is not written.
+    if (applied.size() > kListReadLimit)
+        return Failed(WriteFailureMessage(listPath, ERROR_FILE_TOO_LARGE));
+    failure = Write(listPath, applied);
     if (!failure.empty()) return Failed(std::move(failure));
     return {true, theme.number != 1 ? kAppliedMessage : L""};
 }
