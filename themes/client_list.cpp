@@ -257,8 +257,7 @@ ListContent ClassifyList(std::string_view bytes, const ThemeList& themes) {
 }
 
 ClientListChoice ChooseClientList(std::optional<std::string_view> list,
-                                  std::optional<std::string_view> backup,
-                                  const ThemeList& themes) {
+                                  std::optional<std::string_view> backup, const ThemeList& themes) {
     ClientListChoice choice;
     const ListKind listKind = list ? ClassifyList(*list, themes).kind : ListKind::Foreign;
     if (listKind == ListKind::Client) {

@@ -79,13 +79,12 @@ ListContent ClassifyList(std::string_view bytes, const ThemeList& themes);
 // instead, with nothing to take: apply then writes nothing.
 enum class ListFile { None, List, Backup };
 struct ClientListChoice {
-    ListFile names = ListFile::None;       // the file whose names apply keeps
-    ListFile unreadable = ListFile::None;  // the file that stops apply
+    ListFile names = ListFile::None;                  // the file whose names apply keeps
+    ListFile unreadable = ListFile::None;             // the file that stops apply
     ListContent content{ListKind::Foreign, nullptr};  // that file's (its fault)
 };
 ClientListChoice ChooseClientList(std::optional<std::string_view> list,
-                                  std::optional<std::string_view> backup,
-                                  const ThemeList& themes);
+                                  std::optional<std::string_view> backup, const ThemeList& themes);
 
 // What apply writes as ClientZips.txt for `theme`. Without a client's list,
 // or when it names exactly the 29 standard names (in any order), the

@@ -48,8 +48,8 @@ std::wstring KeepBackup(const ThemeList& themes, const std::wstring& folder, Fol
     unsigned long backupError = 0;
     // A backup that cannot be read (held, a folder, too large for a list)
     // is as good as none: the list replaces it.
-    const bool haveBackup = ReadWholeFile(backupPath, kListReadLimit, &lists->backup,
-                                          &backupError) == FileRead::Read;
+    const bool haveBackup =
+        ReadWholeFile(backupPath, kListReadLimit, &lists->backup, &backupError) == FileRead::Read;
     const std::optional<std::string_view> backup =
         haveBackup ? std::optional<std::string_view>(lists->backup) : std::nullopt;
     std::optional<std::string_view> list;
