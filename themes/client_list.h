@@ -23,11 +23,12 @@ inline constexpr std::string_view kBackupFileName = "ClientZips.txt.bak";
 // well under a kilobyte).
 inline constexpr size_t kListReadLimit = size_t{16} << 20;
 
-// The shapes of ClientZips.txt that are read as a list of names: UTF-8 with
-// or without a byte-order mark (code page 936 and ASCII alike), UTF-16 LE or
-// BE with one; lines ended by CR LF, LF or CR alone. A name is its line
-// with the blanks (spaces, tabs) around it taken off. Every name must be
-// ASCII, as the lists this program writes are (ASCII, lines joined by CR LF).
+// The shapes of ClientZips.txt that are read as a list of names: bytes
+// (ASCII, or UTF-8) with or without a UTF-8 byte-order mark, UTF-16 LE or BE
+// with one; lines ended by CR LF, LF or CR alone. A name is its line with
+// the blanks (spaces, tabs) around it taken off. Every name must be ASCII,
+// as the lists this program writes are (ASCII, lines joined by CR LF): a
+// name in code page 936 or in UTF-8 cannot be read.
 enum class ListFault {
     None,
     Nul,              // a NUL among the names: a damaged file, or UTF-16 without a byte-order mark
