@@ -259,14 +259,16 @@ ListContent ClassifyList(std::string_view bytes, const ThemeList& themes) {
 ClientListChoice ChooseClientList(std::optional<std::string_view> list,
                                   std::optional<std::string_view> backup, const ThemeList& themes) {
     ClientListChoice choice;
-    const ListKind listKind = list ? ClassifyList(*list, themes).kind : ListKind::Foreign;
+    const ListContent listContent =
+        list ? ClassifyList(*list, themes) : ListContent{ListKind::Foreign, nullptr};
+    const ListKind listKind = listContent.kind;
     if (listKind == ListKind::Client) {
         choice.names = ListFile::List;
         return choice;
     }
     if (listKind == ListKind::Unreadable) {
         choice.unreadable = ListFile::List;
-        choice.content = ClassifyList(*list, themes);
+        choice.content = listContent;
         return choice;
     }
     const ListContent backupContent =
