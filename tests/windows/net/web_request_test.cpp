@@ -280,6 +280,22 @@ TEST(WebRequest, CookiesStoredFromOneResponseAreBounded) {
     EXPECT_EQ(stored.find(cookie(kMaxStoredCookies)), std::string::npos) << stored;
 }
 
+TEST(WebRequest, AnswerOfTenThousandCookiesEndsItsWorkerWithinItsLimit) {
+    // WinInet left to store an answer's cookies itself does it inside
+    // HttpSendRequest, where nothing ends it: Wine 8 took 25 s for 10,000
+    // and more than nine minutes when they are persistent (it writes the
+    // host's cookie file again for each). The worker stores 50.
+    for (const char* kind : {"", "&persistent=1"}) {
+        RequestOptions options = Limit(15);
+        WorkerWatch worker;
+        options.worker = &worker;
+        EXPECT_EQ(WebRequest(ServerUrl(std::string("/cookies?n=10000") + kind), options),
+                  "many cookies")
+            << kind;
+        EXPECT_FALSE(worker.Running()) << kind;
+    }
+}
+
 TEST(WebRequest, ResponseOfVeryManyHeaderLinesWithoutTheirText) {
     // Wine's WinInet takes minutes to give the text of 100,000 header lines;
     // a caller that does not ask for it gets the body within its limit.
