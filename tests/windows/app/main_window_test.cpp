@@ -644,6 +644,57 @@ TEST_F(MainWindowDpiTest, LayoutIsTheDesignScaledToTheWindowsDpi) {
     }
 }
 
+// Moved to a monitor of another DPI, the window gets WM_DPICHANGED with the
+// new DPI and the rectangle that the system suggests for it: it takes that
+// rectangle, and every control and the font follow the new DPI. (Wine has
+// one DPI for every monitor and never sends the message: the test sends it
+// as Windows does, there and back.)
+TEST_F(MainWindowDpiTest, FollowsTheNewDpiAndTheSuggestedRectangleOnDpiChanged) {
+    const auto adjust = User32<AdjustForDpi>("AdjustWindowRectExForDpi");
+    ASSERT_NE(adjust, nullptr);
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
+    RECT frame96{0, 0, 0, 0};
+    ASSERT_TRUE(adjust(&frame96, style, FALSE, exStyle, 96));
+    const int clientWidth96 = 421 - (frame96.right - frame96.left);
+    const int clientHeight96 = 346 - (frame96.bottom - frame96.top);
+    const int start = dpi;
+    for (const int next : {start == 96 ? 144 : 96, start}) {
+        SCOPED_TRACE(::testing::Message() << "dpi " << start << " -> " << next);
+        RECT suggested{0, 0, MulDiv(clientWidth96, next, 96), MulDiv(clientHeight96, next, 96)};
+        ASSERT_TRUE(adjust(&suggested, style, FALSE, exStyle, static_cast<UINT>(next)));
+        OffsetRect(&suggested, 40 - suggested.left, 50 - suggested.top);
+        SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(next, next), reinterpret_cast<LPARAM>(&suggested));
+        dpi = next;
+
+        RECT placed;
+        GetWindowRect(window, &placed);
+        EXPECT_TRUE(EqualRect(&placed, &suggested))
+            << placed.left << "," << placed.top << " " << placed.right - placed.left << "x"
+            << placed.bottom - placed.top;
+        for (const auto& [control, want] : Expected()) {
+            SCOPED_TRACE(::testing::Message() << "control " << static_cast<int>(control));
+            RECT rect;
+            GetWindowRect(Child(control), &rect);
+            MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+            EXPECT_EQ(rect.left, Scaled(want.x));
+            EXPECT_EQ(rect.top, Scaled(want.y));
+            EXPECT_EQ(rect.right, Scaled(want.x + want.width));
+            EXPECT_EQ(rect.bottom, Scaled(want.y + want.height));
+        }
+        HWND label = Child(Control::Label2);
+        HDC dc = GetDC(label);
+        ASSERT_NE(dc, nullptr);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(label, dc);
+        EXPECT_GE(metrics.tmHeight, Scaled(11) - 1);
+        EXPECT_LE(metrics.tmHeight, Scaled(17) + 1);
+    }
+}
+
 TEST_F(MainWindowDpiTest, EveryCaptionFitsItsControl) {
     for (const auto& [control, want] : Expected()) {
         HWND child = Child(control);
