@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The work of the picture probe and of the decode that follows it, on the
-worst-case pictures of the largest body a preview host may send (8 MiB):
+worst-case pictures of 64 MiB, eight times the largest body a request
+keeps (8 MiB), so that the probe's own limits on work are what stops them:
 shapes that make a decoder walk many small parts (chunks, segments, scans,
 extensions, sub-blocks, directories, strips) or read the same bytes over
 and over (overlapping icon entries and TIFF strips), each just past the
@@ -35,7 +36,7 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 from desktop import bench_state, wine_session  # noqa: E402
-CAP = 8 * 1024 * 1024  # the largest response body a request keeps
+CAP = 64 * 1024 * 1024  # eight times the largest response body a request keeps
 SIDE = 1448  # the largest square within the pixel budget of 2^21
 
 # The corpus generator's helpers (chunks, LZW, TIFF and icon layout).
