@@ -497,11 +497,14 @@ void ChooseDroppedFolder(HDROP drop) {
     path.resize(length);
     owner.reset();  // released before the handler, which may show a message
     // What the item is, a folder or a file, is looked at beside the window:
-    // it may be on a drive that answers slowly.
+    // it may be on a drive that answers slowly. A folder chosen meanwhile
+    // (with the picker, say) is the user's later choice and stays.
     auto folder = std::make_shared<std::wstring>();
+    const std::wstring boxAtDrop = ReadText(Control::EditBox1);
     RunBeside([path, folder] { *folder = FolderOfDroppedItem(path); },
-              [folder] {
-                  if (!folder->empty()) UseGameFolder(*folder);
+              [folder, boxAtDrop] {
+                  if (!folder->empty() && ReadText(Control::EditBox1) == boxAtDrop)
+                      UseGameFolder(*folder);
               });
 }
 

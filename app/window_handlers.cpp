@@ -98,12 +98,14 @@ private:
 
 // What came of opening a folder in Explorer.
 struct Opening {
+    bool finished = false;    // false: the work ended without an outcome (out of memory)
     std::wstring folder;      // the existing folder; empty when the text names none
     unsigned long error = 0;  // the shell's error, 0 when it opened the folder
 };
 
 Opening OpenInExplorer(const std::wstring& text) {
     Opening opening;
+    opening.finished = true;
     opening.folder = ExistingFolder(text);
     if (opening.folder.empty()) return opening;
     const ComOnThisThread com;
@@ -204,6 +206,7 @@ void OpenGameFolder() {
     auto opening = std::make_shared<Opening>();
     RunBeside([text, opening] { *opening = OpenInExplorer(text); },
               [text, opening] {
+                  if (!opening->finished) return;  // nothing is known of the folder
                   if (opening->folder.empty()) {
                       Runtime().ShowMessage(
                           L"“" + text + L"”不是一个存在的文件夹。\r\n" + kChooseFolderAdvice,
