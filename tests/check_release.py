@@ -3,7 +3,10 @@
 for byte: the program is linked again from the same objects for each run
 (a link time stamp would differ), and the archive's dates, permissions and
 order of entries are fixed. The archive holds the program, the Chinese
-read-me and SHA256SUMS that match them.
+read-me, BUILDINFO (the commit and the versions of the toolchain's
+packages, which another build must match to give the same bytes) and
+SHA256SUMS that match them. (What is compared is a relink in the same
+build tree, not a build from a clean checkout.)
 
     check_release.py --source-dir SRC --build-dir BUILD
 """
@@ -12,6 +15,7 @@ import argparse
 import hashlib
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -72,8 +76,9 @@ def main():
         with zipfile.ZipFile(archives[0]) as archive:
             folder = f"quorvel-{version}/"
             names = archive.namelist()
-            check(names == [folder + n for n in ("README.txt", "SHA256SUMS", "quorvel.exe")],
-                  f"the archive holds the program, the read-me and the sums, in order: {names}")
+            check(names == [folder + n for n in ("BUILDINFO", "README.txt", "SHA256SUMS", "quorvel.exe")],
+                  f"the archive holds the build information, the read-me, the sums and the program, "
+                  f"in order: {names}")
             check(all(i.date_time == (1980, 1, 1, 0, 0, 0) and i.external_attr >> 16 == 0o100644
                       for i in archive.infolist()), "fixed dates and permissions")
             files = {n[len(folder):]: archive.read(n) for n in names if n.startswith(folder)}
@@ -83,8 +88,22 @@ def main():
         check(all(word in text for word in ("加载UI", "应用该UI", "恢复原版", "ClientZips.txt.bak", "GameFolder")),
               "the read-me (UTF-8 with a byte-order mark) names the steps, what is kept and how to undo")
         check("\r\n" in text and "\n" not in text.replace("\r\n", ""), "the read-me has CRLF line ends")
+        # BUILDINFO names the commit and the compiler and linker that built the program.
+        info = files.get("BUILDINFO", b"").decode("utf-8", errors="replace")
+        commit = subprocess.run(["git", "-C", str(source), "rev-parse", "HEAD"], text=True,
+                                stdout=subprocess.PIPE).stdout.strip()
+        found = [re.search(r'^set\(CMAKE_CXX_COMPILER "(.*)"\)$', f.read_text(), re.M)
+                 for f in build.glob("CMakeFiles/*/CMakeCXXCompiler.cmake")]
+        compiler = next((shutil.which(m.group(1)) for m in found if m), None)
+        packages = subprocess.run(["dpkg", "-S", compiler or "/nonexistent",
+                                   shutil.which("x86_64-w64-mingw32-ld") or "/nonexistent"], text=True,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+        owners = {line.split(":", 1)[0] for line in packages.splitlines() if ":" in line}
+        check(bool(commit) and f"commit: {commit}" in info and len(owners) == 2 and
+              all(re.search(rf"^{re.escape(p)} \S+$", info, re.M) for p in owners),
+              f"BUILDINFO names the commit and the packages of the compiler and linker {sorted(owners)}:\n{info}")
         sums = dict(reversed(line.split("  ", 1)) for line in files.get("SHA256SUMS", b"").decode().splitlines())
-        check(sorted(sums) == ["README.txt", "quorvel.exe"] and
+        check(sorted(sums) == ["BUILDINFO", "README.txt", "quorvel.exe"] and
               all(hashlib.sha256(files[n]).hexdigest() == sums[n] for n in sums),
               f"SHA256SUMS matches the program and the read-me: {sorted(sums)}")
     print(f"{len(failures)} failed")
