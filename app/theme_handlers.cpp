@@ -78,7 +78,8 @@ void RunCommandBeside(const std::wstring& folder, const std::wstring& title,
                 return;
             }
             show(done->outcome, done->hint);
-        });
+        },
+        JobKind::MustFinish);
 }
 
 // A command that writes into `folder`: whether the folder surely holds no
@@ -107,10 +108,13 @@ void WriteIntoFolder(const std::wstring& folder, std::string_view fileName,
               });
 }
 
-// Numbers the calls of ShowThemePreview. Only the latest call writes its
-// picture: a call whose download or re-encoding ends after a later click
-// has been overtaken, and its picture is only kept.
+// Numbers the calls of ShowThemePreview, and the address of the latest:
+// a downloaded picture is shown when it is the latest call's address, also
+// when that call started no download of its own because one from the
+// address was under way already; a picture of another address is only
+// kept.
 std::uint64_t g_latestPreview = 0;
+std::string g_latestAddress;
 
 PreviewPictures& Previews() {
     static PreviewPictures pictures(CarriedPicture);
@@ -120,7 +124,6 @@ PreviewPictures& Previews() {
 // A preview being re-encoded, by the number of its call.
 struct Encoding {
     std::string address;
-    std::string shown;  // what the call showed at once
     std::unique_ptr<TranscodeWorker> worker;
 };
 std::map<std::uint64_t, Encoding> g_encoding;
@@ -171,11 +174,11 @@ void RestoreOriginalClient() {
 
 void ShowThemePreview(std::string_view address) {
     const std::uint64_t call = ++g_latestPreview;
+    g_latestAddress = std::string(address);
 
     // At once: the picture kept from an earlier download, else the carried
     // one (an empty box when there is neither).
-    std::string shown = Previews().AtOnce(address);
-    ShowPicture(shown);
+    ShowPicture(Previews().AtOnce(address));
 
     // Then the download, re-encoded on a worker; its picture replaces the
     // one shown and is kept (TakeEncodedPreview). When no picture comes of
@@ -188,7 +191,7 @@ void ShowThemePreview(std::string_view address) {
         std::make_unique<TranscodeWorker>(std::move(downloaded), PreviewGif, window,
                                           kPreviewEncodedMessage, static_cast<WPARAM>(call));
     if (!worker->Started()) return;
-    g_encoding[call] = {std::string(address), std::move(shown), std::move(worker)};
+    g_encoding[call] = {std::string(address), std::move(worker)};
 }
 
 bool PreviewEncodingPending() {
@@ -203,7 +206,7 @@ void TakeEncodedPreview(WPARAM call) {
     std::string gif = encoding.worker->Result();
     if (gif.empty()) return;
     Previews().Keep(encoding.address, gif);
-    if (call == g_latestPreview && gif != encoding.shown) ShowPicture(std::move(gif));
+    if (encoding.address == g_latestAddress) ShowPicture(std::move(gif));
 }
 
 }  // namespace quorvel
