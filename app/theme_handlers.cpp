@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -108,12 +107,10 @@ void WriteIntoFolder(const std::wstring& folder, std::string_view fileName,
               });
 }
 
-// Numbers the calls of ShowThemePreview, and the address of the latest:
-// a downloaded picture is shown when it is the latest call's address, also
-// when that call started no download of its own because one from the
-// address was under way already; a picture of another address is only
-// kept.
-std::uint64_t g_latestPreview = 0;
+// The address of the latest call of ShowThemePreview: a downloaded picture
+// is shown when it is of that address, also when the latest call started no
+// download of its own because one from the address was under way already;
+// a picture of another address is only kept.
 std::string g_latestAddress;
 
 PreviewPictures& Previews() {
@@ -121,12 +118,8 @@ PreviewPictures& Previews() {
     return pictures;
 }
 
-// A preview being re-encoded, by the number of its call.
-struct Encoding {
-    std::string address;
-    std::unique_ptr<TranscodeWorker> worker;
-};
-std::map<std::uint64_t, Encoding> g_encoding;
+// Re-encodings of downloaded previews whose picture has not come back yet.
+std::size_t g_encodingsPending = 0;
 
 void ShowPicture(std::string picture) {
     // When the window was closed meanwhile the runtime writes nothing.
@@ -173,40 +166,32 @@ void RestoreOriginalClient() {
 }
 
 void ShowThemePreview(std::string_view address) {
-    const std::uint64_t call = ++g_latestPreview;
     g_latestAddress = std::string(address);
 
     // At once: the picture kept from an earlier download, else the carried
     // one (an empty box when there is neither).
     ShowPicture(Previews().AtOnce(address));
 
-    // Then the download, re-encoded on a worker; its picture replaces the
-    // one shown and is kept (TakeEncodedPreview). When no picture comes of
-    // it, what is shown stays.
+    // Then the download, re-encoded on a worker; its picture is kept, and
+    // replaces the one shown while the latest click is still on this
+    // address. When no picture comes of it, what is shown stays.
     std::string responseHeaders;
     std::string downloaded = DownloadPreview(address, {}, &responseHeaders);
-    const HWND window = MainWindow();
-    if (downloaded.empty() || QuitPending() || !window) return;
-    auto worker =
-        std::make_unique<TranscodeWorker>(std::move(downloaded), PreviewGif, window,
-                                          kPreviewEncodedMessage, static_cast<WPARAM>(call));
-    if (!worker->Started()) return;
-    g_encoding[call] = {std::string(address), std::move(worker)};
+    if (downloaded.empty() || QuitPending() || !MainWindow()) return;
+    const std::string key(address);
+    ++g_encodingsPending;
+    const Ticket ticket =
+        ReencodeBeside(std::move(downloaded), PreviewGif, [key](std::string gif) {
+            --g_encodingsPending;
+            if (gif.empty()) return;
+            Previews().Keep(key, gif);
+            if (key == g_latestAddress) ShowPicture(std::move(gif));
+        });
+    if (ticket == 0) --g_encodingsPending;
 }
 
 bool PreviewEncodingPending() {
-    return !g_encoding.empty();
-}
-
-void TakeEncodedPreview(WPARAM call) {
-    const auto found = g_encoding.find(call);
-    if (found == g_encoding.end()) return;
-    const Encoding encoding = std::move(found->second);
-    g_encoding.erase(found);
-    std::string gif = encoding.worker->Result();
-    if (gif.empty()) return;
-    Previews().Keep(encoding.address, gif);
-    if (encoding.address == g_latestAddress) ShowPicture(std::move(gif));
+    return g_encodingsPending > 0;
 }
 
 }  // namespace quorvel
