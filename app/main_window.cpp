@@ -769,6 +769,7 @@ HWND CreateMainWindow(HINSTANCE instance) {
     if (!window) return nullptr;
     g_state.window = window;
     SetWindowHost(&g_host);
+    TakeWorkAgain();
     // The window's size for the DPI of the monitor it is on.
     if (const int dpi = WindowDpi(window); dpi != kDesignDpi) LayOutForDpi(window, dpi, true);
     if (!CreateControls(window, instance)) {

@@ -220,4 +220,8 @@ void StopTakingWork() {
     g_pieces.waiting.clear();
 }
 
+void TakeWorkAgain() {
+    g_pieces.closed = false;
+}
+
 }  // namespace quorvel

@@ -90,5 +90,7 @@ bool BesideWorkIdle();
 // The program is ending: the pieces still waiting are dropped, later ones
 // are refused; a piece already running goes on, and its `then` still runs.
 void StopTakingWork();
+// A new window: pieces are taken again.
+void TakeWorkAgain();
 
 }  // namespace quorvel

@@ -108,7 +108,7 @@ def main():
             package.write_bytes(package_bytes)
             program = Program(desktop, check, game)
             time.sleep(1)
-            disk.set(flush=0.3, rename=0.3, unlink=3)
+            disk.set(flush=0.3, rename=0.3, unlink=1, read=0.5)
             subprocess.run([str(desktop.tools / "wine-run"), str(program.probe), "syscommand",
                             "QuorvelMainWindow", str(0x10)], env=desktop.env, check=True,
                            timeout=60)
