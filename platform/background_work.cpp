@@ -123,7 +123,7 @@ void StartNext() {
         g_pieces.running = true;
         auto work = std::make_shared<std::function<void()>>(std::move(piece.work));
         auto then = std::make_shared<std::function<void()>>(std::move(piece.then));
-        const Ticket ticket = RunAsync([work] { (*work)(); },
+        const Ticket ticket = RunAsync([work] { if (*work) (*work)(); },
                                        [then](bool) { RunPieceThen(std::move(*then)); },
                                        piece.kind);
         if (ticket != 0) return;
