@@ -591,9 +591,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case kRaiseCreatedMessage:
             RaiseEvent(Control::MainWindow, Event::Created);
             return 0;
-        case kGameFolderFoundMessage:
-            TakeGameFolderSearchResult(window, wParam);
-            return 0;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE)
                 SaveFocus(window);
