@@ -46,8 +46,7 @@ void Start(Asker asker) {
     state.runner.Stop();  // a newer search replaces one still running
     state.asker = asker;
     state.boxAtStart = ReadText(Control::EditBox1);
-    if (state.runner.Start(TakeResult, DefaultSearchScope()) == 0 &&
-        asker == Asker::Menu) {
+    if (state.runner.Start(TakeResult, DefaultSearchScope()) == 0 && asker == Asker::Menu) {
         Runtime().ShowMessage(L"无法开始查找游戏目录，请点击“浏览”选择。", kMessageOkOnly,
                               kDefaultMessageTitle);
     }

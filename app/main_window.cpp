@@ -636,10 +636,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 CloseWhenWorkEnds(window);
                 if (g_state.finishing) {
                     const ULONGLONG spent = GetTickCount64() - g_state.finishingSince;
-                    WaitForWorkers(JobKind::MustFinish,
-                                   spent < kFinishLimitMs
-                                       ? static_cast<DWORD>(kFinishLimitMs - spent)
-                                       : 0);
+                    WaitForWorkers(
+                        JobKind::MustFinish,
+                        spent < kFinishLimitMs ? static_cast<DWORD>(kFinishLimitMs - spent) : 0);
                     DestroyWindow(window);
                 }
             }

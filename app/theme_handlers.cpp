@@ -180,13 +180,12 @@ void ShowThemePreview(std::string_view address) {
     if (downloaded.empty() || QuitPending() || !MainWindow()) return;
     const std::string key(address);
     ++g_encodingsPending;
-    const Ticket ticket =
-        ReencodeBeside(std::move(downloaded), PreviewGif, [key](std::string gif) {
-            --g_encodingsPending;
-            if (gif.empty()) return;
-            Previews().Keep(key, gif);
-            if (key == g_latestAddress) ShowPicture(std::move(gif));
-        });
+    const Ticket ticket = ReencodeBeside(std::move(downloaded), PreviewGif, [key](std::string gif) {
+        --g_encodingsPending;
+        if (gif.empty()) return;
+        Previews().Keep(key, gif);
+        if (key == g_latestAddress) ShowPicture(std::move(gif));
+    });
     if (ticket == 0) --g_encodingsPending;
 }
 

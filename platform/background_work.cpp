@@ -123,9 +123,11 @@ void StartNext() {
         g_pieces.running = true;
         auto work = std::make_shared<std::function<void()>>(std::move(piece.work));
         auto then = std::make_shared<std::function<void()>>(std::move(piece.then));
-        const Ticket ticket = RunAsync([work] { if (*work) (*work)(); },
-                                       [then](bool) { RunPieceThen(std::move(*then)); },
-                                       piece.kind);
+        const Ticket ticket = RunAsync(
+            [work] {
+                if (*work) (*work)();
+            },
+            [then](bool) { RunPieceThen(std::move(*then)); }, piece.kind);
         if (ticket != 0) return;
         // No worker: the work runs here rather than not at all.
         try {
