@@ -163,8 +163,8 @@ ScopedHandle WorkerThreadOf(Ticket ticket) {
     if (found == g_jobs.running.end() || !found->second.thread) return ScopedHandle();
     HANDLE copy = nullptr;
     const HANDLE process = GetCurrentProcess();
-    if (!DuplicateHandle(process, found->second.thread.get(), process, &copy, SYNCHRONIZE, FALSE,
-                         0))
+    if (!DuplicateHandle(process, found->second.thread.get(), process, &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
         return ScopedHandle();
     return ScopedHandle(copy);
 }

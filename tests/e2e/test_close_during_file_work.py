@@ -71,8 +71,8 @@ def main():
             program = Program(desktop, check, game)
             if not check(program.window is not None, "the window opens"):
                 return 1
-            time.sleep(1)  # the start's folder check
-            disk.set(write=0.015, flush=0.5, rename=0.5)
+            time.sleep(0.5)  # the start's folder check
+            disk.set(write=0.01, flush=0.3, rename=0.3)
             program.click(LOAD_LINK)
             check(wait_until(lambda: temporaries(back), 10), "Load: the package is being written")
             close_with_esc(desktop, program, check, "Esc during Load")
@@ -85,8 +85,8 @@ def main():
             # Apply: the backup of the client's list, then the program's list.
             disk.set()
             program = Program(desktop, check, game)
-            time.sleep(1)
-            disk.set(write=0.015, flush=0.5, rename=0.5)
+            time.sleep(0.5)
+            disk.set(write=0.01, flush=0.3, rename=0.3)
             program.click(APPLY_LINK)
             check(wait_until(lambda: temporaries(back), 10), "Apply: the list is being written")
             close_with_esc(desktop, program, check, "Esc during Apply")
@@ -107,8 +107,8 @@ def main():
             backup.write_bytes(CLIENT_LIST)
             package.write_bytes(package_bytes)
             program = Program(desktop, check, game)
-            time.sleep(1)
-            disk.set(flush=0.3, rename=0.3, unlink=1, read=0.5)
+            time.sleep(0.5)
+            disk.set(flush=0.2, rename=0.2, unlink=0.5, read=0.3)
             subprocess.run([str(desktop.tools / "wine-run"), str(program.probe), "syscommand",
                             "QuorvelMainWindow", str(0x10)], env=desktop.env, check=True,
                            timeout=60)
@@ -133,7 +133,7 @@ def main():
             decoy = back / "notes.txt.123-0000abcd.tmp"  # not a name of the program's files
             decoy.write_bytes(b"not ours")
             program = Program(desktop, check, game)
-            time.sleep(1)
+            time.sleep(0.5)
             disk.set(write=0.5)
             program.click(LOAD_LINK)
             check(wait_until(lambda: len(temporaries(back)) == 2, 10),
@@ -152,7 +152,7 @@ def main():
 
             # A command clicked during the start's check of the remembered
             # folder (its list is read slowly) goes to that folder.
-            disk.set(read=3)
+            disk.set(read=2)
             program = Program(desktop, check, game)
             program.click(LOAD_LINK)
             program.message("信息", "Load during the folder check", "加载UI成功")
