@@ -8,7 +8,6 @@
 #include <windows.h>
 #include <objbase.h>
 #include <objidl.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -81,26 +80,6 @@ Seen Look(const std::string& bytes) {
     return seen;
 }
 
-int ThreadsOfThisProcess() {
-    ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-    }
-    return count;
-}
-
-bool WaitForThreadCount(int count, DWORD limitMs) {
-    const ULONGLONG start = GetTickCount64();
-    while (ThreadsOfThisProcess() != count) {
-        if (GetTickCount64() - start > limitMs) return false;
-        Sleep(20);
-    }
-    return true;
-}
-
 std::string Gif(std::string_view image) {
     std::string gif;
     TranscodeImage(image, kImageFormatGif, &gif);
@@ -170,18 +149,18 @@ TEST(ReencodeBeside, GivesWhatTheReencodingGivesOnTheWindowThread) {
 }
 
 TEST(ReencodeBeside, AReencodingThatThrowsEndsItsThread) {
-    const int baseline = ThreadsOfThisProcess();
     bool given = false;
     std::string encoded = "unset";
-    ASSERT_NE(ReencodeBeside("picture", Throws,
-                             [&](std::string bytes) {
-                                 given = true;
-                                 encoded = std::move(bytes);
-                             }),
-              0u);
+    const Ticket ticket = ReencodeBeside("picture", Throws, [&](std::string bytes) {
+        given = true;
+        encoded = std::move(bytes);
+    });
+    ASSERT_NE(ticket, 0u);
+    const ScopedHandle worker = WorkerThreadOf(ticket);
+    ASSERT_TRUE(worker.valid());
     ASSERT_TRUE(PumpUntil([&] { return given; }, 10000)) << "the window was not told";
     EXPECT_EQ(encoded, "");
-    EXPECT_TRUE(WaitForThreadCount(baseline, 10000)) << "the worker did not end";
+    EXPECT_EQ(WaitForSingleObject(worker.get(), 10000), WAIT_OBJECT_0) << "the worker did not end";
 }
 
 TEST(ReencodeBeside, TheWindowsEventsGoOnWhileAPictureIsEncoded) {
@@ -209,14 +188,15 @@ TEST(ReencodeBeside, TheWindowsEventsGoOnWhileAPictureIsEncoded) {
 TEST(ReencodeBeside, ADroppedTicketsWorkerEndsAloneAndNothingFollows) {
     const std::string png = GradientPng(1024);
     ASSERT_FALSE(png.empty());
-    const int baseline = ThreadsOfThisProcess();
     bool given = false;
     const Ticket ticket = ReencodeBeside(png, Gif, [&](std::string) { given = true; });
     ASSERT_NE(ticket, 0u);
+    const ScopedHandle worker = WorkerThreadOf(ticket);
+    ASSERT_TRUE(worker.valid());
     EXPECT_EQ(WorkersRunning(JobKind::MayBeLeft), 1u);
     DropTicket(ticket);  // a newer click replaced it while it is busy
     ASSERT_TRUE(PumpUntil([] { return WorkersRunning(JobKind::MayBeLeft) == 0; }, 120000));
-    EXPECT_TRUE(WaitForThreadCount(baseline, 10000));
+    EXPECT_EQ(WaitForSingleObject(worker.get(), 10000), WAIT_OBJECT_0);
     PumpUntil([] { return false; }, 200);  // its message, if any, is taken
     EXPECT_FALSE(given);
     EXPECT_EQ(JobsPending(JobKind::MayBeLeft), 0u);
