@@ -6,8 +6,9 @@ rename, unlink and read sleep. Runs as a process of its own:
     /usr/bin/python3 slow_disk.py BACKING MOUNTPOINT CONTROL
 
 CONTROL is a file holding the sleeps in seconds, read at every call:
-"write flush rename unlink read" (for example "0.02 0.5 0.5 0.5 0"); "hold" as the
-first word makes writes wait until it is gone (a disk that stops answering).
+"write flush rename unlink read" (for example "0.02 0.5 0.5 0.5 0"). A disk
+that never answers cannot stand in for one here: the thread of the program
+inside the file system call keeps its process from ending until it returns.
 Mounting needs root and /dev/fuse; `available()` says whether it can run."""
 
 import errno
@@ -44,9 +45,8 @@ class SlowDisk:
         self.control = self.mountpoint.parent / (self.mountpoint.name + ".control")
         self.process = None
 
-    def set(self, write=0.0, flush=0.0, rename=0.0, unlink=0.0, read=0.0, hold=False):
-        text = ("hold " if hold else "") + f"{write} {flush} {rename} {unlink} {read}"
-        self.control.write_text(text)
+    def set(self, write=0.0, flush=0.0, rename=0.0, unlink=0.0, read=0.0):
+        self.control.write_text(f"{write} {flush} {rename} {unlink} {read}")
 
     def __enter__(self):
         self.backing.mkdir(parents=True, exist_ok=True)
@@ -80,12 +80,10 @@ def serve(backing, mountpoint, control):
 
     def sleeps():
         try:
-            words = Path(control).read_text().split()
-        except OSError:
-            return False, [0.0] * 5
-        hold = bool(words) and words[0] == "hold"
-        numbers = [float(w) for w in words[1 if hold else 0:]] + [0.0] * 5
-        return hold, numbers[:5]
+            numbers = [float(w) for w in Path(control).read_text().split()]
+        except (OSError, ValueError):
+            numbers = []
+        return (numbers + [0.0] * 5)[:5]
 
     class Passthrough(Operations):
         def __init__(self):
@@ -132,11 +130,11 @@ def serve(backing, mountpoint, control):
                      "f_files", "f_flag", "f_frsize", "f_namemax")}
 
         def unlink(self, path):
-            time.sleep(sleeps()[1][3])
+            time.sleep(sleeps()[3])
             os.unlink(self.real(path))
 
         def rename(self, old, new):
-            time.sleep(sleeps()[1][2])
+            time.sleep(sleeps()[2])
             os.rename(self.real(old), self.real(new))
 
         def open(self, path, flags):
@@ -151,14 +149,12 @@ def serve(backing, mountpoint, control):
             return fh
 
         def read(self, path, length, offset, fh):
-            time.sleep(sleeps()[1][4])
+            time.sleep(sleeps()[4])
             os.lseek(fh, offset, os.SEEK_SET)
             return os.read(fh, length)
 
         def write(self, path, data, offset, fh):
-            while sleeps()[0]:
-                time.sleep(0.05)
-            time.sleep(sleeps()[1][0])
+            time.sleep(sleeps()[0])
             os.lseek(fh, offset, os.SEEK_SET)
             return os.write(fh, data)
 
@@ -168,7 +164,7 @@ def serve(backing, mountpoint, control):
 
         def flush(self, path, fh):
             if fh in self.writing:
-                time.sleep(sleeps()[1][1])
+                time.sleep(sleeps()[1])
             return 0
 
         def release(self, path, fh):
