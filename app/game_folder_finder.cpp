@@ -39,13 +39,14 @@ void SayOnHintLine(const std::wstring& text, bool warning) {
                             warning ? kWarningColor : kTextColor);
 }
 
-void Start(HWND window, Asker asker) {
+void TakeResult(Ticket ticket);
+
+void Start(Asker asker) {
     FinderState& state = State();
     state.runner.Stop();  // a newer search replaces one still running
     state.asker = asker;
     state.boxAtStart = ReadText(Control::EditBox1);
-    if (state.runner.Start(window, kGameFolderFoundMessage, DefaultSearchScope()) == 0 &&
-        asker == Asker::Menu) {
+    if (state.runner.Start(TakeResult, DefaultSearchScope()) == 0 && asker == Asker::Menu) {
         Runtime().ShowMessage(L"无法开始查找游戏目录，请点击“浏览”选择。", kMessageOkOnly,
                               kDefaultMessageTitle);
     }
@@ -93,24 +94,26 @@ void OfferFound(HWND window, const GameFolderSearchResult& result) {
         UseGameFolder(result.found[chosen - kFirstChoice].folder);
 }
 
-}  // namespace
-
-void FindGameFolderAtStart(HWND window) {
-    Start(window, Asker::Start);
-}
-
-void FindGameFolderFromMenu() {
-    if (HWND window = MainWindow()) Start(window, Asker::Menu);
-}
-
-void TakeGameFolderSearchResult(HWND window, WPARAM ticket) {
+// The search's result, to the window.
+void TakeResult(Ticket ticket) {
     const std::optional<GameFolderSearchResult> result = State().runner.TakeResult(ticket);
-    if (!result || !IsWindow(window)) return;
+    HWND window = MainWindow();
+    if (!result || !window) return;
     if (State().asker == Asker::Start) {
         UseFoundAtStart(*result);
     } else {
         OfferFound(window, *result);
     }
+}
+
+}  // namespace
+
+void FindGameFolderAtStart() {
+    Start(Asker::Start);
+}
+
+void FindGameFolderFromMenu() {
+    if (MainWindow()) Start(Asker::Menu);
 }
 
 void StopGameFolderSearch() {

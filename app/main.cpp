@@ -25,7 +25,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     // The game folder: the one of the last load or apply, or else one the
     // program finds by itself while the window is already in use.
-    quorvel::RestoreRememberedFolder([window] { quorvel::FindGameFolderAtStart(window); });
+    quorvel::RestoreRememberedFolder([] { quorvel::FindGameFolderAtStart(); });
     const int exitCode = quorvel::RunEventLoop();
     quorvel::ShutdownRuntime();
     return exitCode;

@@ -18,10 +18,13 @@
 #include "platform/scoped_handles.h"
 #include "app/win32_runtime.h"
 #include "app/theme_catalog_resources.h"
+#include "app/user_settings.h"
+#include "platform/background_work.h"
 
 namespace quorvel {
 
 const wchar_t kMainWindowCaption[] = L"Quorvel【完美支持S4】";
+const wchar_t kFolderBoxStartText[] = L"请正确设置游戏目录否则会加载UI失败";
 
 namespace {
 
@@ -31,6 +34,11 @@ constexpr UINT kTimerPeriodMs = 100;
 constexpr int kFirstControlId = 1000;
 // Posted once the window is shown: runs the created event from the loop.
 constexpr UINT kRaiseCreatedMessage = WM_APP + 1;
+// While closing waits for a command's file work: the longest wait.
+constexpr UINT_PTR kFinishTimerId = 2;
+constexpr UINT kFinishLimitMs = 10000;
+const wchar_t kFinishingText[] = L"正在完成当前的文件操作，完成后程序将关闭……";
+const wchar_t kShutdownReason[] = L"Quorvel 正在写入游戏目录中的文件，马上就好。";
 // Each subclassed control keeps its own window procedure under this name.
 const wchar_t kOriginalProcProperty[] = L"Quorvel.OriginalProc";
 
@@ -62,8 +70,7 @@ const ControlLayout kLayout[] = {
     {Control::Link1, Kind::Link, 128, 240, 80, 16, L"加载UI", kLinkColor},
     {Control::Link2, Kind::Link, 208, 240, 80, 16, L"应用该UI", kLinkColor},
     {Control::Link3, Kind::Link, 288, 240, 120, 16, L"操作流程（小白必看）", kLinkColor},
-    {Control::EditBox1, Kind::Edit, 8, 272, 296, 24, L"请正确设置游戏目录否则会加载UI失败",
-     kTextColor},
+    {Control::EditBox1, Kind::Edit, 8, 272, 296, 24, kFolderBoxStartText, kTextColor},
     {Control::BrowseButton, Kind::Button, 320, 272, 80, 32, L"浏览", Color{}},
     {Control::Label1, Kind::Label, 8, 304, 408, 16, L"请浏览下您的游戏目录吧 亲！  完美支持S4",
      kTextColor},
@@ -140,6 +147,9 @@ struct WindowState {
     HBRUSH whiteBrush = nullptr;  // stock brush, not owned
     int dpi = kDesignDpi;         // the DPI the controls are laid out for
     ScopedGdiObject font;         // the controls' font when it is not the stock one
+    // Closing waits for a command's file work: no further command is taken.
+    bool finishing = false;
+    ULONGLONG finishingSince = 0;  // GetTickCount64() when the close was asked
 };
 WindowState g_state;
 
@@ -517,6 +527,7 @@ void AddSystemMenuEntries(HWND window) {
 }
 
 bool RunSystemMenuEntry(WPARAM command) {
+    if (g_state.finishing) return (command & 0xFFF0) < 0xF000;  // ours are taken, and do nothing
     for (const SystemMenuEntry& entry : kSystemMenu) {
         if ((command & 0xFFF0) == entry.id) {
             entry.handler();
@@ -526,6 +537,34 @@ bool RunSystemMenuEntry(WPARAM command) {
     return false;
 }
 
+// True while a command's file work has not ended, or what follows it has
+// not run yet.
+bool CommandWorkPending() {
+    return JobsPending(JobKind::MustFinish) > 0;
+}
+
+// Closing (Esc, Alt+F4, the system menu, WM_CLOSE, the end of the session):
+// the window closes at once unless a command's file work runs. Then it
+// takes no further command, says so on the hint line and closes when that
+// work has ended (the 100 ms timer looks), at the latest after
+// kFinishLimitMs: a disk that answers no more does not keep the program.
+void CloseWhenWorkEnds(HWND window) {
+    StopTakingWork();  // commands still waiting never start
+    if (g_state.finishing) return;
+    if (!CommandWorkPending()) {
+        DestroyWindow(window);
+        return;
+    }
+    g_state.finishing = true;
+    g_state.finishingSince = GetTickCount64();
+    ShutdownBlockReasonCreate(window, kShutdownReason);
+    if (HWND hint = ControlWindow(Control::Label1)) {
+        SetWindowTextW(hint, kFinishingText);
+        SetControlTextColor(Control::Label1, kTextColor);
+    }
+    SetTimer(window, kFinishTimerId, kFinishLimitMs, nullptr);
+}
+
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CTLCOLORSTATIC:
@@ -533,7 +572,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return ColorControl(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         case WM_COMMAND: {
             if (LOWORD(wParam) == IDCANCEL && lParam == 0) {  // Esc
-                DestroyWindow(window);
+                CloseWhenWorkEnds(window);
                 return 0;
             }
             const Control control = ControlFromWindow(reinterpret_cast<HWND>(lParam));
@@ -548,18 +587,20 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
         case WM_TIMER:
             if (wParam == kTimerId) {
+                if (g_state.finishing && !CommandWorkPending()) {
+                    DestroyWindow(window);
+                    return 0;
+                }
                 RaiseEvent(Control::Timer1, Event::Periodic);
+                return 0;
+            }
+            if (wParam == kFinishTimerId) {
+                DestroyWindow(window);  // the disk did not answer in time
                 return 0;
             }
             break;
         case kRaiseCreatedMessage:
             RaiseEvent(Control::MainWindow, Event::Created);
-            return 0;
-        case kPreviewEncodedMessage:
-            TakeEncodedPreview(wParam);
-            return 0;
-        case kGameFolderFoundMessage:
-            TakeGameFolderSearchResult(window, wParam);
             return 0;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE)
@@ -590,10 +631,35 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             if (RunSystemMenuEntry(wParam)) return 0;
             break;
         case WM_CLOSE:
-            DestroyWindow(window);
+            CloseWhenWorkEnds(window);
+            return 0;
+        case WM_QUERYENDSESSION:
+            if (!CommandWorkPending()) return TRUE;
+            // Log-off or shut-down during a command's file work: the
+            // system's screen names the reason, and the window closes
+            // once the work has ended.
+            CloseWhenWorkEnds(window);
+            return FALSE;
+        case WM_ENDSESSION:
+            if (wParam) {
+                // The session ends regardless: the process may be ended as
+                // soon as this returns, so the work is waited for here.
+                CloseWhenWorkEnds(window);
+                if (g_state.finishing) {
+                    const ULONGLONG spent = GetTickCount64() - g_state.finishingSince;
+                    WaitForWorkers(
+                        JobKind::MustFinish,
+                        spent < kFinishLimitMs ? static_cast<DWORD>(kFinishLimitMs - spent) : 0);
+                    DestroyWindow(window);
+                }
+            }
             return 0;
         case WM_DESTROY:
             KillTimer(window, kTimerId);
+            KillTimer(window, kFinishTimerId);
+            StopTakingWork();
+            if (g_state.finishing) ShutdownBlockReasonDestroy(window);
+            g_state.finishing = false;
             StopGameFolderSearch();
             // From here on the runtime finds no controls: a handler that
             // resumes after the window is gone touches nothing of it.
@@ -656,6 +722,8 @@ public:
         }
     }
 
+    bool Closing() const override { return g_state.finishing; }
+
     bool TranslateKeyboard(MSG& message) override {
         return g_state.window && IsDialogMessageW(g_state.window, &message);
     }
@@ -708,6 +776,7 @@ HWND CreateMainWindow(HINSTANCE instance) {
     if (!window) return nullptr;
     g_state.window = window;
     SetWindowHost(&g_host);
+    TakeWorkAgain();
     // The window's size for the DPI of the monitor it is on.
     if (const int dpi = WindowDpi(window); dpi != kDesignDpi) LayOutForDpi(window, dpi, true);
     if (!CreateControls(window, instance)) {
@@ -731,6 +800,7 @@ HWND ControlWindow(Control control) {
 }
 
 void RaiseEvent(Control control, Event event) {
+    if (g_state.finishing) return;  // closing: no further command
     for (const EventBinding& binding : kEventTable)
         if (binding.control == control && binding.event == event) binding.handler();
 }
@@ -759,6 +829,7 @@ HWND LoadStartWindow() {
     const int x = work.left + ((work.right - work.left) - width) / 2;
     const int y = work.top + ((work.bottom - work.top) - height) / 2;
     SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowRememberedFolder();
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     SetFocus(ControlWindow(Control::Radio1));

@@ -10,6 +10,8 @@
 namespace quorvel {
 
 extern const wchar_t kMainWindowCaption[];
+// What "编辑框1" holds at start when no game folder is remembered.
+extern const wchar_t kFolderBoxStartText[];
 constexpr int kMainWindowWidth = 421;  // outer size, frame and title bar included
 constexpr int kMainWindowHeight = 346;
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -78,7 +77,8 @@ void RunCommandBeside(const std::wstring& folder, const std::wstring& title,
                 return;
             }
             show(done->outcome, done->hint);
-        });
+        },
+        JobKind::MustFinish);
 }
 
 // A command that writes into `folder`: whether the folder surely holds no
@@ -107,23 +107,19 @@ void WriteIntoFolder(const std::wstring& folder, std::string_view fileName,
               });
 }
 
-// Numbers the calls of ShowThemePreview. Only the latest call writes its
-// picture: a call whose download or re-encoding ends after a later click
-// has been overtaken, and its picture is only kept.
-std::uint64_t g_latestPreview = 0;
+// The address of the latest call of ShowThemePreview: a downloaded picture
+// is shown when it is of that address, also when the latest call started no
+// download of its own because one from the address was under way already;
+// a picture of another address is only kept.
+std::string g_latestAddress;
 
 PreviewPictures& Previews() {
     static PreviewPictures pictures(CarriedPicture);
     return pictures;
 }
 
-// A preview being re-encoded, by the number of its call.
-struct Encoding {
-    std::string address;
-    std::string shown;  // what the call showed at once
-    std::unique_ptr<TranscodeWorker> worker;
-};
-std::map<std::uint64_t, Encoding> g_encoding;
+// Re-encodings of downloaded previews whose picture has not come back yet.
+std::size_t g_encodingsPending = 0;
 
 void ShowPicture(std::string picture) {
     // When the window was closed meanwhile the runtime writes nothing.
@@ -170,39 +166,30 @@ void RestoreOriginalClient() {
 }
 
 void ShowThemePreview(std::string_view address) {
-    const std::uint64_t call = ++g_latestPreview;
+    g_latestAddress = std::string(address);
 
     // At once: the picture kept from an earlier download, else the carried
     // one (an empty box when there is neither).
-    std::string shown = Previews().AtOnce(address);
-    ShowPicture(shown);
+    ShowPicture(Previews().AtOnce(address));
 
-    // Then the download, re-encoded on a worker; its picture replaces the
-    // one shown and is kept (TakeEncodedPreview). When no picture comes of
-    // it, what is shown stays.
+    // Then the download, re-encoded on a worker; its picture is kept, and
+    // replaces the one shown while the latest click is still on this
+    // address. When no picture comes of it, what is shown stays.
     std::string downloaded = DownloadPreview(address);
-    const HWND window = MainWindow();
-    if (downloaded.empty() || QuitPending() || !window) return;
-    auto worker =
-        std::make_unique<TranscodeWorker>(std::move(downloaded), PreviewGif, window,
-                                          kPreviewEncodedMessage, static_cast<WPARAM>(call));
-    if (!worker->Started()) return;
-    g_encoding[call] = {std::string(address), std::move(shown), std::move(worker)};
+    if (downloaded.empty() || QuitPending() || !MainWindow()) return;
+    const std::string key(address);
+    ++g_encodingsPending;
+    const Ticket ticket = ReencodeBeside(std::move(downloaded), PreviewGif, [key](std::string gif) {
+        --g_encodingsPending;
+        if (gif.empty()) return;
+        Previews().Keep(key, gif);
+        if (key == g_latestAddress) ShowPicture(std::move(gif));
+    });
+    if (ticket == 0) --g_encodingsPending;
 }
 
 bool PreviewEncodingPending() {
-    return !g_encoding.empty();
-}
-
-void TakeEncodedPreview(WPARAM call) {
-    const auto found = g_encoding.find(call);
-    if (found == g_encoding.end()) return;
-    const Encoding encoding = std::move(found->second);
-    g_encoding.erase(found);
-    std::string gif = encoding.worker->Result();
-    if (gif.empty()) return;
-    Previews().Keep(encoding.address, gif);
-    if (call == g_latestPreview && gif != encoding.shown) ShowPicture(std::move(gif));
+    return g_encodingsPending > 0;
 }
 
 }  // namespace quorvel

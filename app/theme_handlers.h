@@ -8,10 +8,6 @@
 
 namespace quorvel {
 
-// Posted to the main window when a preview's re-encoding has ended;
-// WPARAM is the number of the ShowThemePreview call it belongs to.
-constexpr UINT kPreviewEncodedMessage = WM_APP + 3;
-
 // "加载UI": writes the selected theme's package into the game folder of
 // "编辑框1". Asks first when the folder holds no ClientZips.txt, and "No"
 // writes nothing. After a successful write the folder is remembered for the
@@ -29,13 +25,11 @@ void RestoreOriginalClient();
 // that the program carries (no picture when there is neither); then the
 // picture fetched from `address`, which is kept for the rest of the run.
 // The download's wait dispatches the window's events; its re-encoding runs
-// on a worker, whose picture kPreviewEncodedMessage brings to the box. A
-// failed fetch leaves what is shown. When a later call has begun meanwhile,
-// this call writes nothing more: the box always ends with the pictures of
-// the latest call.
+// beside the window. A failed fetch leaves what is shown. A downloaded
+// picture is shown while the latest call is on its address, also when that
+// call found the address's download under way and started none of its own:
+// the box always ends with the picture of the latest click.
 void ShowThemePreview(std::string_view address);
-// kPreviewEncodedMessage: the picture of call `call`, kept and shown.
-void TakeEncodedPreview(WPARAM call);
 // True while a preview's re-encoding has not been taken to the window.
 bool PreviewEncodingPending();
 

@@ -7,6 +7,12 @@ namespace quorvel {
 namespace {
 
 WindowHost* g_host = nullptr;
+// Once the window that was installed is gone, or while it closes, no box of
+// a command that ends now appears.
+bool g_windowGone = false;
+bool Quiet() {
+    return g_windowGone || (g_host && g_host->Closing());
+}
 
 PropertyValue EmptyValueOf(Property property) {
     switch (property) {
@@ -39,14 +45,17 @@ void Win32Runtime::WriteProperty(Control control, Property property, const Prope
 }
 
 void Win32Runtime::ShowMessage(const std::wstring& text, int buttons, const std::wstring& title) {
+    if (Quiet()) return;
     ShowMessageBox(text, static_cast<unsigned>(buttons), title);
 }
 
 bool Win32Runtime::AskYesNo(const std::wstring& text, const std::wstring& title) {
+    if (Quiet()) return false;
     return AskYesNoBox(text, title);
 }
 
 std::wstring Win32Runtime::BrowseForFolder(const std::wstring& prompt) {
+    if (Quiet()) return std::wstring();
     return PickFolder(prompt, ReadText(Control::EditBox1));
 }
 
@@ -59,6 +68,8 @@ bool Win32Runtime::QuitPending() {
 }
 
 void SetWindowHost(WindowHost* host) {
+    if (g_host && !host) g_windowGone = true;
+    if (host) g_windowGone = false;
     g_host = host;
     SetKeyboardTranslator(host ? TranslateKeyboard : nullptr);
 }

@@ -22,13 +22,17 @@ public:
 
 // The window whose controls ReadProperty and WriteProperty address. The
 // main window installs itself while it exists; without one, reads give the
-// empty value of the property's type and writes do nothing.
+// empty value of the property's type and writes do nothing; once an
+// installed window has gone, no message box or picker is shown.
 class WindowHost {
 public:
     virtual PropertyValue ReadProperty(Control control, Property property) = 0;
     virtual void WriteProperty(Control control, Property property, const PropertyValue& value) = 0;
     // Keyboard navigation (Tab, Esc) of the window; true when `message` was consumed.
     virtual bool TranslateKeyboard(MSG& message) = 0;
+    // True while the window closes and waits for a command's file work: no
+    // message box, question or picker of that command appears any more.
+    virtual bool Closing() const = 0;
 
 protected:
     ~WindowHost() = default;

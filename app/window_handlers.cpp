@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/colors.h"
+#include "app/main_window.h"
 #include "app/theme_catalog_resources.h"
 #include "app/user_settings.h"
 #include "app/version.h"
@@ -16,6 +17,7 @@
 #include "gamefolder/folder_check.h"
 #include "platform/background_work.h"
 #include "platform/file_io.h"
+#include "themes/client_list.h"
 
 namespace quorvel {
 
@@ -164,28 +166,43 @@ void ShowGameFolderHint(const std::wstring& folder) {
               });
 }
 
+void ShowRememberedFolder() {
+    const std::wstring folder = RememberedGameFolder();
+    if (!folder.empty()) Runtime().WriteProperty(Control::EditBox1, Property::Text, folder);
+}
+
 void RestoreRememberedFolder(std::function<void()> otherwise) {
     const std::wstring folder = RememberedGameFolder();
     if (folder.empty()) {
         otherwise();
         return;
     }
+    if (ReadText(Control::EditBox1) != folder)
+        Runtime().WriteProperty(Control::EditBox1, Property::Text, folder);
     // Whether it still exists, and what it holds, is file work: the folder
-    // may be on a drive that answers slowly.
-    const std::wstring boxAtStart = ReadText(Control::EditBox1);
+    // may be on a drive that answers slowly. The names whose temporaries
+    // may be left there: what the commands write.
+    std::vector<std::wstring> written;
+    auto wide = [](std::string_view name) { return std::wstring(name.begin(), name.end()); };
+    for (const Theme& theme : ThemeCatalog()) written.push_back(wide(theme.packageFileName));
+    written.push_back(wide(kListFileName));
+    written.push_back(wide(kBackupFileName));
     const ThemeList* themes = &ThemeCatalog();
     auto found = std::make_shared<std::optional<FolderHint>>();
     RunBeside(
-        [themes, folder, found] {
-            if (IsFolder(folder)) *found = CheckGameFolder(*themes, folder);
+        [themes, folder, found, written] {
+            if (!IsFolder(folder)) return;
+            RemoveLeftoverTemporaries(folder, written);
+            *found = CheckGameFolder(*themes, folder);
         },
-        [folder, found, boxAtStart, otherwise] {
-            if (ReadText(Control::EditBox1) != boxAtStart) return;  // the user chose meanwhile
+        [folder, found, otherwise] {
+            if (ReadText(Control::EditBox1) != folder) return;  // the user chose meanwhile
             if (!*found) {
+                Runtime().WriteProperty(Control::EditBox1, Property::Text,
+                                        std::wstring(kFolderBoxStartText));
                 otherwise();
                 return;
             }
-            Runtime().WriteProperty(Control::EditBox1, Property::Text, folder);
             ShowCheckedFolder(folder, **found);
         });
 }

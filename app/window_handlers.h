@@ -33,9 +33,15 @@ void ShowGameFolderHint(const std::wstring& folder);
 // The hint line says `hint`, the outcome of a check of `folder` made by a
 // command in its own file work; the line returns to it (ClearHint).
 void ShowCheckedFolder(const std::wstring& folder, const FolderHint& hint);
-// At start: the folder of the last successful load or apply goes into
-// "编辑框1" when it still exists (looked at beside the window); otherwise
-// the box keeps its start text and `otherwise` runs.
+// Before the window shows: the folder of the last successful load or apply
+// (a registry read) goes into "编辑框1", so that a command clicked at once
+// goes there.
+void ShowRememberedFolder();
+// At start, beside the window: the remembered folder is cleared of the
+// temporary files that an interrupted write of this program left there,
+// and checked; the hint line says what it holds. When it no longer exists
+// the box returns to its start text and `otherwise` runs; when nothing is
+// remembered `otherwise` runs at once.
 void RestoreRememberedFolder(std::function<void()> otherwise);
 // "超级链接框3" pressed: the instructions message.
 void ShowInstructions();

@@ -160,7 +160,10 @@ double PumpDuringSearch(HWND window, const SearchScope& scope, const SearchLimit
     PostMessageW(window, kTick, 0, 0);
     const auto start = Clock::now();
     state.lastDispatch = start;
-    if (!runner.Start(window, kDone, scope, limits)) return -1;
+    const auto told = [window](quorvel::Ticket ticket) {
+        PostMessageW(window, kDone, static_cast<WPARAM>(ticket), 0);
+    };
+    if (!runner.Start(told, scope, limits)) return -1;
     MSG message;
     while (!state.done && GetMessageW(&message, nullptr, 0, 0) > 0) {
         DispatchMessageW(&message);
@@ -226,8 +229,7 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<double> stops;
     for (int i = 0; i < runs; ++i) {
         GameFolderSearchRunner runner;
-        const HWND none = nullptr;
-        if (!runner.Start(none, kDone, tree, unlimited)) return 1;
+        if (!runner.Start(nullptr, tree, unlimited)) return 1;
         Sleep(500);
         const auto start = Clock::now();
         runner.Stop();

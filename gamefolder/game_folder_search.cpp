@@ -374,41 +374,54 @@ GameFolderSearchResult SearchForGameFolders(const SearchScope& scope, const Sear
     return SearchPlacesFrom(places, limits, stop, start);
 }
 
-WPARAM GameFolderSearchRunner::Start(HWND window, UINT message, SearchScope scope,
+Ticket GameFolderSearchRunner::Start(std::function<void(Ticket)> ended, SearchScope scope,
                                      SearchLimits limits) {
     // A search that has ended still holds the window's result until it is
     // taken: a second start would drop what the window is about to read.
     if (ticket_ != 0) return 0;
-    Join(kStopWaitMs);
     auto job = std::make_shared<Job>();
-    job->window = window;
-    job->message = message;
     job->search = search_;
     job->scope = std::move(scope);
     job->limits = limits;
-    ticket_ = ++lastTicket_;
-    if (ticket_ == 0) ticket_ = ++lastTicket_;  // 0 means "not started"
-    job->ticket = ticket_;
-    auto reference = std::make_unique<std::shared_ptr<Job>>(job);
-    thread_.reset(CreateThread(nullptr, 0, &GameFolderSearchRunner::Work, reference.get(), 0,
-                               nullptr));
-    if (!thread_) {
-        ticket_ = 0;
-        return 0;
-    }
-    reference.release();  // the thread's now: Work takes it over
+    // The ticket, known once RunAsync returns, well before `then` runs.
+    auto mine = std::make_shared<Ticket>(0);
+    const Ticket ticket = RunAsync(
+        [job] {
+            try {
+                job->result = job->search(job->scope, job->limits, job->stop);
+            } catch (...) {
+                // Memory ran out during the walk: the search ends as a
+                // failure that found nothing, and the window is told.
+                job->result = GameFolderSearchResult();
+                job->result.end = SearchEnd::Failed;
+            }
+        },
+        [job, mine, ended = std::move(ended)](bool failed) {
+            if (Stopped(job->stop)) return;
+            if (failed) {
+                job->result = GameFolderSearchResult();
+                job->result.end = SearchEnd::Failed;
+            }
+            job->ended = true;
+            if (ended) ended(*mine);
+        });
+    if (ticket == 0) return 0;
+    *mine = ticket;
+    thread_ = WorkerThreadOf(ticket);
     job_ = std::move(job);
-    return ticket_;
+    ticket_ = ticket;
+    return ticket;
 }
 
 void GameFolderSearchRunner::Stop() {
     if (job_) job_->stop.store(true);
-    if (!Join(kStopWaitMs)) {
-        // Still inside a file system call: let it go. Its stop flag is set,
-        // so it posts nothing, and its own reference keeps its job alive.
-        thread_.reset();
-        job_.reset();
-    }
+    DropTicket(ticket_);
+    // Still inside a file system call after the bound: let it go. Its stop
+    // flag is set and its ticket dropped, so it delivers nothing, and its
+    // own reference keeps its job alive.
+    Join(kStopWaitMs);
+    thread_.reset();
+    job_.reset();
     ticket_ = 0;
 }
 
@@ -416,40 +429,17 @@ bool GameFolderSearchRunner::Running() const {
     return thread_ && WaitForSingleObject(thread_.get(), 0) == WAIT_TIMEOUT;
 }
 
-std::optional<GameFolderSearchResult> GameFolderSearchRunner::TakeResult(WPARAM ticket) {
-    if (ticket == 0 || ticket != ticket_ || !thread_ || !job_) return std::nullopt;
-    // The worker posts its message as its last step: this wait is short.
-    std::shared_ptr<Job> job = job_;
-    if (!Join(kStopWaitMs)) return std::nullopt;
+std::optional<GameFolderSearchResult> GameFolderSearchRunner::TakeResult(Ticket ticket) {
+    if (ticket == 0 || ticket != ticket_ || !job_ || !job_->ended) return std::nullopt;
+    std::shared_ptr<Job> job = std::move(job_);
+    thread_.reset();
     ticket_ = 0;
     return std::move(job->result);
 }
 
 bool GameFolderSearchRunner::Join(DWORD limitMs) {
     if (!thread_) return true;
-    if (WaitForSingleObject(thread_.get(), limitMs) != WAIT_OBJECT_0) return false;
-    thread_.reset();
-    job_.reset();
-    return true;
-}
-
-DWORD WINAPI GameFolderSearchRunner::Work(void* parameter) {
-    const std::unique_ptr<std::shared_ptr<Job>> reference(
-        static_cast<std::shared_ptr<Job>*>(parameter));
-    Job& job = **reference;
-    try {
-        job.result = job.search(job.scope, job.limits, job.stop);
-    } catch (...) {
-        // Memory ran out during the walk: the search ends as a failure that
-        // found nothing, and the window is told, instead of the exception
-        // ending the process from a thread without a handler.
-        job.result = GameFolderSearchResult();
-        job.result.end = SearchEnd::Failed;
-    }
-    if (!Stopped(job.stop)) {
-        PostMessageW(job.window, job.message, job.ticket, 0);
-    }
-    return 0;
+    return WaitForSingleObject(thread_.get(), limitMs) == WAIT_OBJECT_0;
 }
 
 }  // namespace quorvel

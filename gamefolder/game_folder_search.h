@@ -14,15 +14,13 @@
 // places on fixed drives (never a network or removable drive). It ends at
 // its time or folder budget or as soon as its stop flag is set.
 //
-// GameFolderSearchRunner runs it on a worker thread for a window:
+// GameFolderSearchRunner runs it beside the window:
 //
-//     // WM_CREATE (or after the window is shown):
-//     runner.Start(window, kSearchDoneMessage, DefaultSearchScope());
-//     // window procedure:
-//     case kSearchDoneMessage:
-//         if (auto result = runner.TakeResult(wParam)) { ... result->found ... }
-//     // the user chose a folder, or WM_DESTROY:
-//     runner.Stop();   // returns at once; no result is delivered afterwards
+//     runner.Start([](Ticket ticket) {
+//         if (auto result = runner.TakeResult(ticket)) { ... result->found ... }
+//     }, DefaultSearchScope());
+//     // the user chose a folder, or the window closes:
+//     runner.Stop();   // returns at once; nothing is delivered afterwards
 
 #include <windows.h>
 
@@ -36,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/background_work.h"
 #include "platform/scoped_handles.h"
 #include "gamefolder/game_folder_clues.h"
 
@@ -118,7 +117,7 @@ GameFolderSearchResult SearchForGameFolders(const SearchScope& scope, const Sear
 using GameFolderSearch = std::function<GameFolderSearchResult(
     const SearchScope& scope, const SearchLimits& limits, const std::atomic<bool>& stop)>;
 
-// Runs one search at a time on a worker thread and tells a window when it
+// Runs one search at a time beside the window (RunAsync) and says when it
 // has ended. All members are called on the window's thread.
 class GameFolderSearchRunner {
 public:
@@ -129,54 +128,51 @@ public:
     GameFolderSearchRunner(const GameFolderSearchRunner&) = delete;
     GameFolderSearchRunner& operator=(const GameFolderSearchRunner&) = delete;
 
-    // Starts a search; when it ends by itself (not by Stop), `message` is
-    // posted to `window` with the returned ticket as WPARAM (LPARAM 0). A
-    // search that throws (memory ran out) ends so too, its result empty
-    // and SearchEnd::Failed.
+    // Starts a search; when it ends by itself (not by Stop), `ended` is
+    // called on the window's thread with the returned ticket, and
+    // TakeResult(ticket) then gives the result. A search that throws
+    // (memory ran out) ends so too, its result empty and SearchEnd::Failed.
     // Returns 0, starting nothing, while an earlier search is running or its
     // result has not been taken (Stop ends both), or when no thread can be
     // started.
-    WPARAM Start(HWND window, UINT message, SearchScope scope, SearchLimits limits = {});
+    Ticket Start(std::function<void(Ticket)> ended, SearchScope scope, SearchLimits limits = {});
 
-    // Ends a running search and drops its result: a message that is already
-    // on its way then gets nothing from TakeResult. Waits for the worker at
-    // most kStopWaitMs (it checks its stop flag between directory entries,
-    // so it ends at once unless a file system call of its own hangs); a
-    // worker still running then is let go and ends alone, delivering nothing.
+    // Ends a running search and drops its result: `ended` is not called for
+    // it. Waits for the worker at most kStopWaitMs (it checks its stop flag
+    // between directory entries, so it ends at once unless a file system
+    // call of its own hangs); a worker still running then is let go and
+    // ends alone, delivering nothing.
     void Stop();
 
     static constexpr DWORD kStopWaitMs = 500;
 
     bool Running() const;
 
-    // The result of the search that posted `ticket`; nothing when that
-    // search was stopped or replaced by a newer one, or was taken already.
-    std::optional<GameFolderSearchResult> TakeResult(WPARAM ticket);
+    // The result of the search of `ticket`; nothing when that search was
+    // stopped, replaced by a newer one, has not ended, or was taken already.
+    std::optional<GameFolderSearchResult> TakeResult(Ticket ticket);
 
 private:
-    // What the runner and its worker thread share; the thread holds its own
-    // reference, so a worker that Stop let go of never touches freed memory.
+    // What the runner and its worker share; the worker's closure holds its
+    // own reference, so a worker that Stop let go of never touches freed
+    // memory.
     struct Job {
         std::atomic<bool> stop{false};
-        HWND window = nullptr;
-        UINT message = 0;
-        WPARAM ticket = 0;
         GameFolderSearch search;
         SearchScope scope;
         SearchLimits limits;
         GameFolderSearchResult result;  // written by the worker, read after it has ended
+        bool ended = false;             // window's thread: the result is there
     };
 
-    static DWORD WINAPI Work(void* job);
     // Waits for the worker at most `limitMs`; true when it has ended (or
-    // none runs), and the runner then lets go of it.
+    // none runs).
     bool Join(DWORD limitMs);
 
     GameFolderSearch search_;
     ScopedHandle thread_;
     std::shared_ptr<Job> job_;
-    WPARAM ticket_ = 0;
-    WPARAM lastTicket_ = 0;
+    Ticket ticket_ = 0;
 };
 
 }  // namespace quorvel

@@ -11,6 +11,7 @@
 
 #include "net/request_composition.h"
 #include "net/text_helpers.h"
+#include "platform/background_work.h"
 
 namespace quorvel {
 
@@ -320,24 +321,18 @@ bool WriteAnswer(RequestJob& job, RequestRecord record) {
     return !job.Abandoned() && WriteRecord(job.Stream(), std::move(record));
 }
 
-// Thread start routine; the parameter is the thread's own reference to its
-// job, handed over by StartRequestWorker.
-DWORD WINAPI RequestWorker(void* parameter) {
-    const std::unique_ptr<std::shared_ptr<RequestJob>> reference(
-        static_cast<std::shared_ptr<RequestJob>*>(parameter));
-    RequestJob& job = **reference;
+// The worker's run: the exchange, then the job is marked ended. What it
+// throws (memory ran out for its strings, a std::bad_alloc) ends it as not
+// completed, which its caller reports as a failure.
+void RunRequestWorker(RequestJob& job) {
     try {
         if (RunRequestExchange(job)) {
             job.MarkCompleted();
         }
     } catch (...) {
-        // Memory ran out for this exchange (a std::bad_alloc of its strings):
-        // it ends as not completed, which its caller reports as a failure,
-        // instead of ending the process from a thread without a handler.
         job.CloseHandles();
     }
     job.MarkWorkerEnded();
-    return 0;
 }
 
 }  // namespace
@@ -480,14 +475,16 @@ bool RunRequestExchange(RequestJob& job) {
 }
 
 ScopedHandle StartRequestWorker(std::shared_ptr<RequestJob> job) {
-    auto reference = std::make_unique<std::shared_ptr<RequestJob>>(std::move(job));
-    ScopedHandle thread(CreateThread(nullptr, 0, RequestWorker, reference.get(), 0, nullptr));
-    if (thread) {
-        reference.release();  // the thread's now: RequestWorker takes it over
-    } else {
-        (*reference)->MarkWorkerEnded();
+    // Beside the window, as all slow work: the worker holds its own
+    // reference to the job, and its caller waits for the thread itself
+    // (WebRequest's dispatching wait), so nothing follows on the window's
+    // thread.
+    const Ticket ticket = RunAsync([job] { RunRequestWorker(*job); }, nullptr);
+    if (ticket == 0) {
+        job->MarkWorkerEnded();
+        return ScopedHandle();
     }
-    return thread;
+    return WorkerThreadOf(ticket);
 }
 
 }  // namespace quorvel

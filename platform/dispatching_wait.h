@@ -3,9 +3,12 @@
 // keeps handling its events: the program's one pumping wait. Only the timed
 // web request uses it, whose callers must have the answer in hand when it
 // returns and whose window's handlers may run (and even start requests)
-// inside the wait. Other slow work runs on a worker that posts a message to
-// the window when it is done (the preview's re-encoding, the game folder
-// search) and never waits like this.
+// inside the wait. The window uses it for one thing: the preview's
+// download, so that a click on another theme during a download is handled
+// at once while the download still returns its bytes to the click that
+// asked for it. All other slow work runs beside the window through RunAsync
+// (platform/background_work.h), whose result comes back by a message, and
+// never waits like this.
 
 #include <windows.h>
 

@@ -355,6 +355,73 @@ Removal RemoveFileIfItHolds(const std::wstring& path, std::string_view expected,
     return Removal::Removed;
 }
 
+bool IsTemporaryNameOf(const std::wstring& entry, const std::wstring& target,
+                       unsigned long* processId) {
+    // ".<id>-<8 hex>.tmp" after the target's name.
+    const std::size_t at = target.size();
+    if (entry.size() < at + 1 + 1 + 1 + 8 + 4 || entry.size() > at + kLongestTemporarySuffix)
+        return false;
+    if (!SameText(entry.substr(0, at), target) || entry[at] != L'.') return false;
+    std::size_t i = at + 1;
+    unsigned long long id = 0;
+    const std::size_t digits = i;
+    while (i < entry.size() && entry[i] >= L'0' && entry[i] <= L'9' && i - digits < 10)
+        id = id * 10 + static_cast<unsigned>(entry[i++] - L'0');
+    if (i == digits || id > 0xFFFFFFFFull || i >= entry.size() || entry[i] != L'-') return false;
+    ++i;
+    if (entry.size() - i != 8 + 4) return false;
+    for (std::size_t h = 0; h < 8; ++h, ++i) {
+        const wchar_t c = entry[i];
+        if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
+    }
+    if (entry.compare(i, 4, L".tmp") != 0) return false;
+    if (processId) *processId = static_cast<unsigned long>(id);
+    return true;
+}
+
+namespace {
+// True while a process of that id runs (this one included).
+bool ProcessRuns(unsigned long processId) {
+    if (processId == GetCurrentProcessId()) return true;
+    ScopedHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;  // someone else's: leave it
+    return WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+}  // namespace
+
+std::size_t RemoveLeftoverTemporaries(const std::wstring& folder,
+                                      const std::vector<std::wstring>& targets) {
+    std::vector<std::wstring> leftovers;
+    ListFolder(folder, [&](const WIN32_FIND_DATAW& entry) {
+        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            return true;
+        const std::wstring name = entry.cFileName;
+        for (const std::wstring& target : targets) {
+            unsigned long processId = 0;
+            if (IsTemporaryNameOf(name, target, &processId) && !ProcessRuns(processId)) {
+                leftovers.push_back(name);
+                break;
+            }
+        }
+        return true;
+    });
+    std::size_t removed = 0;
+    for (const std::wstring& name : leftovers) {
+        const std::wstring systemPath = SystemPathOf(JoinPath(folder, name));
+        unsigned long error = 0;
+        // Opened on the file itself: a link put there meanwhile is refused.
+        ScopedHandle file = OpenFileItself(systemPath, DELETE, FILE_SHARE_READ, &error);
+        if (!file.valid()) continue;
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        if (SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                       sizeof disposition) &&
+            file.close())
+            ++removed;
+    }
+    return removed;
+}
+
 bool ListFolder(const std::wstring& folder,
                 const std::function<bool(const WIN32_FIND_DATAW&)>& each) {
     WIN32_FIND_DATAW data{};

@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel {
 
@@ -115,6 +116,19 @@ bool WriteFileAtomically(const std::wstring& path, std::string_view bytes,
 // passed over. `ahead` 0 is the name the next write tries first, 1 the one
 // it tries after that, and so on.
 std::wstring UpcomingTemporaryName(const std::wstring& path, unsigned ahead);
+
+// True when `entry` (a name, no folder) is one that WriteFileAtomically
+// gives the new content of `target` (a name too): "<target>.<id>-<stamp>.tmp",
+// the target's name in any letter case; `processId` receives the id.
+bool IsTemporaryNameOf(const std::wstring& entry, const std::wstring& target,
+                       unsigned long* processId);
+
+// Removes from `folder` the files that a write of one of `targets` (names
+// in the folder) left under its temporary name (IsTemporaryNameOf) when its
+// process ended in the middle of it: only plain files, never a link, and
+// none of a process that still runs. Returns how many were removed.
+std::size_t RemoveLeftoverTemporaries(const std::wstring& folder,
+                                      const std::vector<std::wstring>& targets);
 
 enum class Removal {
     Missing,       // no file of that name (nothing there, or a folder)

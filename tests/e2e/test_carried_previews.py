@@ -1,7 +1,9 @@
 """Every theme has a preview, also offline: the program carries the six
 preview pictures and shows a theme's picture as soon as it is clicked. A
 picture downloaded from the preview host replaces it and is kept for the
-rest of the run; a failed download leaves what is shown. The real program
+rest of the run; a failed download leaves what is shown. A second click
+on a theme whose picture is still downloading shows that download when it
+comes, with one request. The real program
 under Wine; the preview host is a loopback server in a private network
 namespace, serving pictures that differ from the carried ones."""
 
@@ -20,6 +22,7 @@ AT_ONCE = 0.5        # seconds from a click to the screenshot of a picture shown
 DOWNLOADED = 2.0     # seconds from a click to the screenshot of a downloaded picture
 HANGING = 600        # a delay that no download in this test outlives
 SETTLE = 10          # seconds a download may take to show on a busy machine
+SLOW_DOWNLOAD = 4    # seconds a slow host holds an answer
 
 
 def make_host_pictures(source, folder):
@@ -106,6 +109,32 @@ def main():
             expect(window, 3, "carried", "never-downloaded-theme-3")
             desktop.key(window, "Escape")
         check(wait_exit(program, 15) == 0, "exit code 0 with a host")
+
+        # 5. The newest click shows its picture: a click on a theme whose
+        #    picture is still downloading starts no second request, and the
+        #    download, when it comes, is shown. Theme 1 clicked during the
+        #    start's download; theme 2 clicked again after theme 3.
+        slow = [PICTURES[0], PICTURES[1]]
+        network.serve(*[arg for name in slow for arg in ("--delay", f"{name}={SLOW_DOWNLOAD}")],
+                      root=host_folder)
+        before = len(network.requests())
+        program = desktop.start_program(prefix_command=network.prefix)
+        window = desktop.find_window(timeout=30)
+        check(window is not None, "the window opens with a slow host")
+        if window:
+            click(window, 1, AT_ONCE)  # during the start's download of theme 1
+            expect(window, 1, "downloaded", "slow-start-then-theme-1")
+            click(window, 2, AT_ONCE)
+            click(window, 3, DOWNLOADED)
+            expect(window, 3, "downloaded", "slow-theme-2-then-theme-3")
+            click(window, 2, AT_ONCE)  # while theme 2's download still waits
+            expect(window, 2, "downloaded", "slow-theme-2-clicked-again")
+            requested = network.requests()[before:]
+            for theme in (1, 2):
+                asked = sum(1 for r in requested if r.endswith("/" + PICTURES[theme - 1]))
+                check(asked == 1, f"theme {theme}: one request for both clicks ({requested})")
+            desktop.key(window, "Escape")
+        check(wait_exit(program, 15) == 0, "exit code 0 with a slow host")
 
     shutil.rmtree(host_folder, ignore_errors=True)
     return check.exit_code()

@@ -10,6 +10,7 @@
 
 #include "app/version.h"
 #include "app/window_handlers.h"
+#include "platform/background_work.h"
 #include "recording_runtime.h"
 
 namespace quorvel::testing {
@@ -295,6 +296,39 @@ TEST_F(MainWindowTest, EscapeClosesTheWindowAndAsksToQuitWithCodeZero) {
     MSG quit;
     ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(quit.wParam, 0u);
+}
+
+TEST_F(MainWindowTest, ClosingWaitsForACommandsFileWorkAndTakesNoFurtherCommand) {
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(release, nullptr);
+    bool followed = false, later = false;
+    RunBeside([release] { WaitForSingleObject(release, 20000); }, [&] { followed = true; },
+              JobKind::MustFinish);
+    RunBeside(nullptr, [&] { later = true; });  // a command waiting behind it
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);  // Esc as well: still one close
+    runtime.ProcessEvents();
+    ASSERT_TRUE(IsWindow(window)) << "closed under the running work";
+    EXPECT_EQ(std::get<std::wstring>(runtime.ReadProperty(Control::Label1, Property::Caption)),
+              L"正在完成当前的文件操作，完成后程序将关闭……");
+    // No further command: the instructions link shows nothing.
+    RaiseEvent(Control::Link3, Event::LeftButtonDown);
+    EXPECT_TRUE(runtime.messages.empty());
+    EXPECT_FALSE(runtime.QuitPending());
+
+    SetEvent(release);
+    const ULONGLONG start = GetTickCount64();
+    while (IsWindow(window) && GetTickCount64() - start < 10000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        runtime.ProcessEvents();
+    }
+    CloseHandle(release);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_TRUE(followed) << "what follows the work ran before the close";
+    EXPECT_FALSE(later) << "a waiting command started";
+    EXPECT_TRUE(runtime.QuitPending());
+    MSG quit;
+    ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST_F(MainWindowTest, TimerTicksEveryHundredMilliseconds) {

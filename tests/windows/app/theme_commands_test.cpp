@@ -5,6 +5,8 @@
 
 #include "app/window_handlers.h"
 #include "install_fixture.h"
+#include "platform/file_io.h"
+#include "platform/path_join.h"
 
 namespace quorvel::testing {
 namespace {
@@ -507,31 +509,44 @@ TEST_F(InstallTest, TheNextStartShowsTheRememberedFolderWhileItExists) {
     Run(kLoadLink);
     Run(kApplyLink);
 
-    auto restart = [&] {
+    // The window shows with the remembered folder in the box (a command
+    // clicked at once goes there); the check beside it follows.
+    auto restart = [&](const std::wstring& shownAtOnce) {
         DestroyWindow(MainWindow());
         runtime.ProcessEvents();
         MSG quit;
         while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
         ASSERT_NE(LoadStartWindow(), nullptr);
-        ASSERT_EQ(ReadText(Control::EditBox1), startText);
+        ASSERT_EQ(ReadText(Control::EditBox1), shownAtOnce);
         RestoreRememberedFolder([] {});
         EXPECT_TRUE(SettleBesideWork());
     };
-    restart();
+    // What an interrupted write of this program left (a process that no
+    // longer runs), and files that only look alike: only the first goes.
+    const std::wstring package = JoinPath(folder, L"_MNUI.zip");
+    const std::wstring leftover = package + L".4000000000-0badf00d.tmp";
+    const std::wstring others[] = {JoinPath(folder, L"notes.txt.12-0badf00d.tmp"),
+                                   package + L".12-0badf00.tmp", package + L".12-0BADF00D.tmp",
+                                   package + L".-0badf00d.tmp"};
+    for (const std::wstring& path : others) ASSERT_TRUE(WriteFileAtomically(path, "x", nullptr));
+    ASSERT_TRUE(WriteFileAtomically(leftover, "half a package", nullptr));
+    restart(folder);
     EXPECT_EQ(ReadText(Control::EditBox1), folder);
     EXPECT_EQ(HintText(), L"已应用：马年UI（标准列表）");
     EXPECT_EQ(HintColor(), Color{0});
+    EXPECT_EQ(LookAtPath(leftover).kind, PathKind::Missing);
+    for (const std::wstring& path : others) EXPECT_EQ(LookAtPath(path).kind, PathKind::File) << path;
 
-    // The folder is gone: the box keeps its start text, the line its caption.
+    // The folder is gone: the box returns to its start text, the line keeps its caption.
     RemoveTree(folder);
-    restart();
+    restart(folder);
     EXPECT_EQ(ReadText(Control::EditBox1), startText);
     EXPECT_EQ(HintText(), startCaption);
 
     // Nothing remembered.
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kUserSettingsKey, kGameFolderValue);
-    restart();
+    restart(startText);
     EXPECT_EQ(ReadText(Control::EditBox1), startText);
 }
 

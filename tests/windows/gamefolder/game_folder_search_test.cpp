@@ -295,30 +295,26 @@ TEST_F(GameFolderSearchTest, EndsAtItsBudgetsAndStopFlag) {
     }
 }
 
-// The runner, with a message-only window that receives the result.
+// The runner, and what it says on this (the window's) thread.
 class RunnerTest : public GameFolderSearchTest {
 protected:
-    static constexpr UINT kDone = WM_APP + 11;
-
-    void SetUp() override {
-        GameFolderSearchTest::SetUp();
-        window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(window_, nullptr);
-    }
-    void TearDown() override {
-        if (window_) DestroyWindow(window_);
+    // What the runner calls when a search has ended by itself.
+    std::function<void(Ticket)> Told() {
+        return [this](Ticket ticket) { told_.push_back(ticket); };
     }
 
-    // Pumps the thread's messages for up to `milliseconds`; the first kDone
-    // message for the window, if one came.
+    // Pumps the thread's messages for up to `milliseconds`; the first
+    // search said to have ended, if one was (its ticket as wParam).
     std::optional<MSG> WaitForDone(DWORD milliseconds) {
         const ULONGLONG end = GetTickCount64() + milliseconds;
         for (;;) {
             MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                if (message.hwnd == window_ && message.message == kDone) return message;
-                DispatchMessageW(&message);
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            if (!told_.empty()) {
+                MSG done{};
+                done.wParam = static_cast<WPARAM>(told_.front());
+                told_.erase(told_.begin());
+                return done;
             }
             const ULONGLONG now = GetTickCount64();
             if (now >= end) return std::nullopt;
@@ -327,15 +323,15 @@ protected:
         }
     }
 
-    HWND window_ = nullptr;
+    std::vector<Ticket> told_;
 };
 
-TEST_F(RunnerTest, PostsToTheWindowAndHandsOverTheResultOnce) {
+TEST_F(RunnerTest, SaysItEndedAndHandsOverTheResultOnce) {
     ASSERT_TRUE(drive_.WriteFile(L"Games\\Client\\ClientZips.txt", ClientList()));
     GameFolderSearchRunner runner;
-    const WPARAM ticket = runner.Start(window_, kDone, DriveOnly());
+    const Ticket ticket = runner.Start(Told(), DriveOnly());
     ASSERT_NE(ticket, 0u);
-    EXPECT_EQ(runner.Start(window_, kDone, DriveOnly()), 0u) << "one search at a time";
+    EXPECT_EQ(runner.Start(Told(), DriveOnly()), 0u) << "one search at a time";
 
     const std::optional<MSG> done = WaitForDone(30000);
     ASSERT_TRUE(done.has_value());
@@ -348,7 +344,7 @@ TEST_F(RunnerTest, PostsToTheWindowAndHandsOverTheResultOnce) {
     EXPECT_FALSE(runner.Running());
 
     // A new search gets a new ticket.
-    const WPARAM second = runner.Start(window_, kDone, DriveOnly());
+    const Ticket second = runner.Start(Told(), DriveOnly());
     EXPECT_NE(second, 0u);
     EXPECT_NE(second, ticket);
 }
@@ -362,7 +358,7 @@ TEST_F(RunnerTest, StopEndsALongSearchAtOnceAndNothingArrives) {
     limits.timeMilliseconds = 600000;
     limits.folders = static_cast<std::size_t>(-1);
     GameFolderSearchRunner runner;
-    const WPARAM ticket = runner.Start(window_, kDone, deep, limits);
+    const Ticket ticket = runner.Start(Told(), deep, limits);
     ASSERT_NE(ticket, 0u);
     Sleep(300);
     ASSERT_TRUE(runner.Running()) << "the search ended too soon to be stopped";
@@ -388,7 +384,7 @@ TEST_F(RunnerTest, ASearchThatThrowsEndsAsAFailureAndTheWindowIsTold) {
             if (++searches == 1) throw std::bad_alloc();
             return SearchForGameFolders(scope, limits, stop);
         });
-    const WPARAM ticket = runner.Start(window_, kDone, DriveOnly());
+    const Ticket ticket = runner.Start(Told(), DriveOnly());
     ASSERT_NE(ticket, 0u);
     const std::optional<MSG> done = WaitForDone(30000);
     ASSERT_TRUE(done.has_value()) << "the window was not told";
@@ -400,7 +396,7 @@ TEST_F(RunnerTest, ASearchThatThrowsEndsAsAFailureAndTheWindowIsTold) {
     EXPECT_FALSE(runner.Running());
 
     // The process and the runner go on: the next search finds the client.
-    const WPARAM next = runner.Start(window_, kDone, DriveOnly());
+    const Ticket next = runner.Start(Told(), DriveOnly());
     ASSERT_NE(next, 0u);
     const std::optional<MSG> nextDone = WaitForDone(30000);
     ASSERT_TRUE(nextDone.has_value());
@@ -438,7 +434,7 @@ GameFolderSearch Watched(std::shared_ptr<Witness> witness, GameFolderSearch inne
 // A search stuck where its stop flag is not looked at: Stop waits its bound
 // and no longer, and lets the worker go. The worker, once free, still has
 // its job (its own reference keeps it), ends, and posts nothing.
-TEST_F(RunnerTest, StopLetsAStuckSearchGoWithinItsBoundAndItPostsNothing) {
+TEST_F(RunnerTest, StopLetsAStuckSearchGoWithinItsBoundAndItSaysNothing) {
     ASSERT_TRUE(drive_.MakeFolders(L"Client"));
     const std::wstring place = drive_.Path(L"Client");
     struct Case {
@@ -488,11 +484,11 @@ TEST_F(RunnerTest, StopLetsAStuckSearchGoWithinItsBoundAndItPostsNothing) {
         scope.places = {{place, 1}};
         SearchLimits limits;
         limits.timeMilliseconds = 60000;
-        WPARAM ticket = 0;
+        Ticket ticket = 0;
         long long tookMs = 0;
         {
             GameFolderSearchRunner runner(Watched(witness, c.search));
-            ticket = runner.Start(window_, kDone, scope, limits);
+            ticket = runner.Start(Told(), scope, limits);
             ASSERT_NE(ticket, 0u);
             ASSERT_EQ(WaitForSingleObject(witness->started.get(), 10000), WAIT_OBJECT_0);
             Sleep(1000);  // well inside its stuck call: the walk of one folder takes milliseconds

@@ -67,5 +67,94 @@ TEST(BesideWork, AnExceptionInTheWorkEndsOnlyThatPiece) {
     EXPECT_TRUE(next);
 }
 
+
+// Dispatches this thread's events until `done` holds; false after `limitMs`.
+template <typename Done>
+bool PumpUntil(Done done, DWORD limitMs) {
+    const ULONGLONG start = GetTickCount64();
+    while (!done()) {
+        if (GetTickCount64() - start > limitMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    return true;
+}
+
+TEST(RunAsync, ATicketsResultComesBackUnlessDroppedAndAThrowIsAFailure) {
+    struct Outcome {
+        bool told = false;
+        bool failed = false;
+    };
+    Outcome plain, throwing, dropped;
+    const Ticket a = RunAsync([] {}, [&](bool failed) { plain = {true, failed}; });
+    const Ticket b = RunAsync([] { throw std::runtime_error("out of memory"); },
+                              [&](bool failed) { throwing = {true, failed}; });
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(release, nullptr);
+    const Ticket c = RunAsync([release] { WaitForSingleObject(release, 10000); },
+                              [&](bool failed) { dropped = {true, failed}; });
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    ASSERT_NE(c, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_NE(b, c);
+    DropTicket(c);  // a newer request replaced it
+    SetEvent(release);
+    ASSERT_TRUE(PumpUntil([&] { return plain.told && throwing.told; }, 10000));
+    ASSERT_TRUE(PumpUntil([] { return JobsPending(JobKind::MayBeLeft) == 0; }, 10000));
+    PumpUntil([] { return false; }, 100);
+    CloseHandle(release);
+    EXPECT_FALSE(plain.failed);
+    EXPECT_TRUE(throwing.failed);
+    EXPECT_FALSE(dropped.told);
+}
+
+TEST(RunAsync, TheWindowWaitsForWorkThatMustFinishWithABound) {
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(release, nullptr);
+    bool told = false;
+    ASSERT_NE(RunAsync([release] { WaitForSingleObject(release, 10000); },
+                       [&](bool) { told = true; }, JobKind::MustFinish),
+              0u);
+    ASSERT_NE(RunAsync([release] { WaitForSingleObject(release, 10000); }, nullptr), 0u);
+    EXPECT_EQ(WorkersRunning(JobKind::MustFinish), 1u);
+    EXPECT_EQ(WorkersRunning(JobKind::MayBeLeft), 1u);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(WaitForWorkers(JobKind::MustFinish, 300));  // a disk that does not answer
+    EXPECT_GE(GetTickCount64() - start, 250u);
+    EXPECT_LT(GetTickCount64() - start, 5000u);
+    SetEvent(release);
+    EXPECT_TRUE(WaitForWorkers(JobKind::MustFinish, 10000));
+    EXPECT_EQ(WorkersRunning(JobKind::MustFinish), 0u);
+    // Ended, but what follows it has not run: still pending.
+    EXPECT_EQ(JobsPending(JobKind::MustFinish), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return told; }, 10000));
+    EXPECT_EQ(JobsPending(JobKind::MustFinish), 0u);
+    ASSERT_TRUE(WaitForWorkers(JobKind::MayBeLeft, 10000));
+    PumpUntil([] { return JobsPending(JobKind::MayBeLeft) == 0; }, 10000);
+    CloseHandle(release);
+}
+
+TEST(BesideWork, OnceStoppedWaitingPiecesAreDroppedAndTheRunningOneEnds) {
+    std::vector<std::string> steps;
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(release, nullptr);
+    RunBeside([release] { WaitForSingleObject(release, 10000); },
+              [&] { steps.push_back("running then"); }, JobKind::MustFinish);
+    RunBeside([&] { steps.push_back("waiting work"); }, [&] { steps.push_back("waiting then"); });
+    StopTakingWork();  // the window closes
+    RunBeside([&] { steps.push_back("late work"); }, nullptr);
+    SetEvent(release);
+    ASSERT_TRUE(SettleBesideWork(10000));
+    CloseHandle(release);
+    TakeWorkAgain();
+    EXPECT_EQ(steps, (std::vector<std::string>{"running then"}));
+    bool again = false;
+    RunBeside(nullptr, [&] { again = true; });
+    ASSERT_TRUE(SettleBesideWork(10000));
+    EXPECT_TRUE(again);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -1,13 +1,13 @@
-// TranscodeImage on a worker thread that posts a message to a window when
-// it is done, while the window's thread goes on with its events: the real
-// GDI+, real threads and a real window (under Wine in the test run).
+// TranscodeImage beside the window: on a worker, while the window's thread
+// goes on with its events, the encoded bytes then given on the window's
+// thread: the real GDI+, real threads and a real message window (under Wine
+// in the test run).
 
 #include "preview/transcode_worker.h"
 
 #include <windows.h>
 #include <objbase.h>
 #include <objidl.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -80,26 +80,6 @@ Seen Look(const std::string& bytes) {
     return seen;
 }
 
-int ThreadsOfThisProcess() {
-    ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-    }
-    return count;
-}
-
-bool WaitForThreadCount(int count, DWORD limitMs) {
-    const ULONGLONG start = GetTickCount64();
-    while (ThreadsOfThisProcess() != count) {
-        if (GetTickCount64() - start > limitMs) return false;
-        Sleep(20);
-    }
-    return true;
-}
-
 std::string Gif(std::string_view image) {
     std::string gif;
     TranscodeImage(image, kImageFormatGif, &gif);
@@ -114,54 +94,26 @@ std::string Bmp(std::string_view image) {
 
 std::string Throws(std::string_view) { throw std::bad_alloc(); }
 
-// A message-only window standing for the main window: it counts the ticks
-// of its timer and notes the tickets that workers post to it.
-constexpr UINT kDoneMessage = WM_APP + 7;
+// The window's thread: counts the ticks of a timer while it dispatches.
 int g_ticks = 0;
-std::vector<WPARAM> g_posted;
-
-LRESULT CALLBACK Receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_TIMER) {
-        ++g_ticks;
-        return 0;
-    }
-    if (message == kDoneMessage) {
-        g_posted.push_back(wParam);
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
+VOID CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
 }
 
-class Receiver {
-public:
-    Receiver() {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = Receive;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"QuorvelTranscodeReceiver";
-        RegisterClassW(&windowClass);
-        window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                 nullptr, windowClass.hInstance, nullptr);
-        g_ticks = 0;
-        g_posted.clear();
+// Dispatches this thread's events until `done` holds; false after `limitMs`.
+template <typename Done>
+bool PumpUntil(Done done, DWORD limitMs) {
+    const ULONGLONG start = GetTickCount64();
+    while (!done()) {
+        if (GetTickCount64() - start > limitMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     }
-    ~Receiver() { DestroyWindow(window); }
-    // Dispatches this thread's events until `ticket` was posted; false
-    // after `limitMs`.
-    bool PumpUntilPosted(WPARAM ticket, DWORD limitMs) {
-        const ULONGLONG start = GetTickCount64();
-        while (std::find(g_posted.begin(), g_posted.end(), ticket) == g_posted.end()) {
-            if (GetTickCount64() - start > limitMs) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        }
-        return true;
-    }
-    HWND window = nullptr;
-};
+    return true;
+}
 
-TEST(TranscodeWorker, GivesWhatTheReencodingGivesAndSaysSoWithItsTicket) {
+TEST(ReencodeBeside, GivesWhatTheReencodingGivesOnTheWindowThread) {
     const std::string png = GradientPng(64);
     ASSERT_FALSE(png.empty());
     const struct {
@@ -177,63 +129,77 @@ TEST(TranscodeWorker, GivesWhatTheReencodingGivesAndSaysSoWithItsTicket) {
         // process goes on.
         {"out of memory", png, Throws},
     };
-    Receiver receiver;
-    ASSERT_NE(receiver.window, nullptr);
-    WPARAM ticket = 100;
+    const DWORD windowThread = GetCurrentThreadId();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string direct = c.reencode == Throws ? std::string() : c.reencode(c.image);
-        TranscodeWorker worker(c.image, c.reencode, receiver.window, kDoneMessage, ++ticket);
-        ASSERT_TRUE(worker.Started());
-        ASSERT_TRUE(receiver.PumpUntilPosted(ticket, 60000));
-        EXPECT_TRUE(worker.Done());
-        EXPECT_EQ(worker.Result(), direct);
+        bool given = false;
+        std::string encoded = "unset";
+        DWORD thread = 0;
+        const Ticket ticket = ReencodeBeside(c.image, c.reencode, [&](std::string bytes) {
+            given = true;
+            encoded = std::move(bytes);
+            thread = GetCurrentThreadId();
+        });
+        ASSERT_NE(ticket, 0u);
+        ASSERT_TRUE(PumpUntil([&] { return given; }, 60000));
+        EXPECT_EQ(encoded, direct);
+        EXPECT_EQ(thread, windowThread);
     }
-    EXPECT_EQ(g_posted, (std::vector<WPARAM>{101, 102, 103, 104, 105}));
 }
 
-TEST(TranscodeWorker, AReencodingThatThrowsEndsItsThread) {
-    Receiver receiver;
-    ASSERT_NE(receiver.window, nullptr);
-    const int baseline = ThreadsOfThisProcess();
-    TranscodeWorker worker("picture", Throws, receiver.window, kDoneMessage, 7);
-    ASSERT_TRUE(worker.Started());
-    ASSERT_TRUE(receiver.PumpUntilPosted(7, 10000)) << "the window was not told";
-    EXPECT_TRUE(worker.Done());
-    EXPECT_EQ(worker.Result(), "");
-    EXPECT_TRUE(WaitForThreadCount(baseline, 10000)) << "the worker did not end";
+TEST(ReencodeBeside, AReencodingThatThrowsEndsItsThread) {
+    bool given = false;
+    std::string encoded = "unset";
+    const Ticket ticket = ReencodeBeside("picture", Throws, [&](std::string bytes) {
+        given = true;
+        encoded = std::move(bytes);
+    });
+    ASSERT_NE(ticket, 0u);
+    const ScopedHandle worker = WorkerThreadOf(ticket);
+    ASSERT_TRUE(worker.valid());
+    ASSERT_TRUE(PumpUntil([&] { return given; }, 10000)) << "the window was not told";
+    EXPECT_EQ(encoded, "");
+    EXPECT_EQ(WaitForSingleObject(worker.get(), 10000), WAIT_OBJECT_0) << "the worker did not end";
 }
 
-TEST(TranscodeWorker, TheWindowsEventsGoOnWhileAPictureIsEncoded) {
+TEST(ReencodeBeside, TheWindowsEventsGoOnWhileAPictureIsEncoded) {
     // Within the picture check's pixel budget (2^21), large enough to take a while.
     const std::string png = GradientPng(1400);
     ASSERT_FALSE(png.empty());
-    Receiver receiver;
-    ASSERT_NE(receiver.window, nullptr);
-    SetTimer(receiver.window, 1, 20, nullptr);
-    TranscodeWorker worker(png, Gif, receiver.window, kDoneMessage, 1);
-    EXPECT_FALSE(worker.Done());
-    EXPECT_EQ(worker.Result(), "");  // nothing before it is done
-    ASSERT_TRUE(receiver.PumpUntilPosted(1, 120000));
-    const int ticksDuringTheTranscode = g_ticks;
-    EXPECT_EQ(worker.Result().rfind("GIF8", 0), 0u);
+    g_ticks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, Tick);
+    bool given = false;
+    std::string encoded;
+    ASSERT_NE(ReencodeBeside(png, Gif,
+                             [&](std::string bytes) {
+                                 given = true;
+                                 encoded = std::move(bytes);
+                             }),
+              0u);
+    EXPECT_FALSE(given);  // nothing before it is done
+    ASSERT_TRUE(PumpUntil([&] { return given; }, 120000));
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(encoded.rfind("GIF8", 0), 0u);
     // Run on the window's thread, the encoding would let no tick through.
-    EXPECT_GE(ticksDuringTheTranscode, 3);
+    EXPECT_GE(g_ticks, 3);
 }
 
-TEST(TranscodeWorker, ADroppedWorkerEndsAloneAndAGoneWindowGetsNothing) {
+TEST(ReencodeBeside, ADroppedTicketsWorkerEndsAloneAndNothingFollows) {
     const std::string png = GradientPng(1024);
     ASSERT_FALSE(png.empty());
-    const int baseline = ThreadsOfThisProcess();
-    {
-        Receiver receiver;
-        TranscodeWorker dropped(png, Gif, receiver.window, kDoneMessage, 9);
-        EXPECT_FALSE(dropped.Done());
-        EXPECT_EQ(ThreadsOfThisProcess(), baseline + 1);
-    }  // the window and the worker's owner are gone while it is busy
-    EXPECT_TRUE(WaitForThreadCount(baseline, 120000));
-    MSG message;
-    EXPECT_FALSE(PeekMessageW(&message, nullptr, kDoneMessage, kDoneMessage, PM_REMOVE));
+    bool given = false;
+    const Ticket ticket = ReencodeBeside(png, Gif, [&](std::string) { given = true; });
+    ASSERT_NE(ticket, 0u);
+    const ScopedHandle worker = WorkerThreadOf(ticket);
+    ASSERT_TRUE(worker.valid());
+    EXPECT_EQ(WorkersRunning(JobKind::MayBeLeft), 1u);
+    DropTicket(ticket);  // a newer click replaced it while it is busy
+    ASSERT_TRUE(PumpUntil([] { return WorkersRunning(JobKind::MayBeLeft) == 0; }, 120000));
+    EXPECT_EQ(WaitForSingleObject(worker.get(), 10000), WAIT_OBJECT_0);
+    PumpUntil([] { return false; }, 200);  // its message, if any, is taken
+    EXPECT_FALSE(given);
+    EXPECT_EQ(JobsPending(JobKind::MayBeLeft), 0u);
 }
 
 TEST(TranscodePreviewGif, LargePicturesAreShrunkToTheLimitOthersAreAsTranscodeImageGivesThem) {
