@@ -27,9 +27,9 @@ FolderHint HintForFolder(FolderState state, const ListContent& content, bool pac
         case ListKind::Ours: {
             std::wstring text = L"已应用：" + std::wstring(content.theme->caption);
             if (!packagePresent)
-                return {text + L"（缺少 " + Widen(content.theme->packageFileName) +
-                            L"，请先加载UI）",
-                        true};
+                return {
+                    text + L"（缺少 " + Widen(content.theme->packageFileName) + L"，请先加载UI）",
+                    true};
             if (content.standard) return {text + L"（标准列表）", false};
             return {text + L"（游戏自己的列表，保留了其中 " + std::to_wstring(content.ownNames) +
                         L" 个标准列表之外的包）",
@@ -37,9 +37,10 @@ FolderHint HintForFolder(FolderState state, const ListContent& content, bool pac
         }
         case ListKind::Client:
             if (backupPresent)
-                return {L"UI已不再生效：ClientZips.txt 又是游戏自己的列表了（如游戏更新后），"
-                        L"点击“应用该UI”即可重新应用",
-                        true};
+                return {
+                    L"UI已不再生效：ClientZips.txt 又是游戏自己的列表了（如游戏更新后），"
+                    L"点击“应用该UI”即可重新应用",
+                    true};
             return {L"已找到游戏的 ClientZips.txt，尚未应用本程序的UI", false};
         case ListKind::Foreign:
             break;
