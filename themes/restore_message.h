@@ -36,7 +36,7 @@ struct RestoreOutcome {
     unsigned long listError = 0;
     // The packages that were in the folder (none are looked at when the
     // list was not restored).
-    std::vector<PackageCheck> packages;
+    std::vector<PackageCheck> packages{};
 };
 
 // Whether the packages are looked at after the list step: only once the
