@@ -1,13 +1,8 @@
 #include "gamefolder/folder_hint.h"
 
+#include "platform/path_text.h"
+
 namespace quorvel {
-namespace {
-
-std::wstring Widen(std::string_view ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
-}
-
-}  // namespace
 
 const wchar_t kNotGameFolderTitle[] = L"这可能不是游戏目录";
 
@@ -27,9 +22,9 @@ FolderHint HintForFolder(FolderState state, const ListContent& content, bool pac
         case ListKind::Ours: {
             std::wstring text = L"已应用：" + std::wstring(content.theme->caption);
             if (!packagePresent)
-                return {
-                    text + L"（缺少 " + Widen(content.theme->packageFileName) + L"，请先加载UI）",
-                    true};
+                return {text + L"（缺少 " + WidenAscii(content.theme->packageFileName) +
+                            L"，请先加载UI）",
+                        true};
             if (content.standard) return {text + L"（标准列表）", false};
             return {text + L"（游戏自己的列表，保留了其中 " + std::to_wstring(content.ownNames) +
                         L" 个标准列表之外的包）",
@@ -50,7 +45,7 @@ FolderHint HintForFolder(FolderState state, const ListContent& content, bool pac
 
 std::wstring NotGameFolderQuestion(const std::wstring& folder, std::string_view fileName) {
     return L"“" + folder + L"”里没有 ClientZips.txt，看起来不是游戏目录。\r\n\r\n仍要把 " +
-           Widen(fileName) + L" 写入这个文件夹吗？";
+           WidenAscii(fileName) + L" 写入这个文件夹吗？";
 }
 
 }  // namespace quorvel

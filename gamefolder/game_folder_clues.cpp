@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "platform/path_join.h"
+#include "platform/path_text.h"
 
 namespace quorvel {
 namespace {
@@ -124,9 +124,7 @@ std::wstring FolderFromCommand(std::wstring_view command) {
     if (program.empty() || IsSeparator(program.back())) return {};  // a folder, no program
     std::wstring path = TidyPath(program);
     if (!StartsWithDriveRoot(path)) return {};
-    const std::size_t slash = path.rfind(L'\\');
-    path.resize(slash == 2 ? 3 : slash);  // keep the root's own backslash
-    return path;
+    return ParentFolder(path);
 }
 
 std::wstring FolderKey(std::wstring_view folder) {

@@ -1,7 +1,7 @@
 #include "gamefolder/game_folder_search.h"
 
 #include "platform/file_io.h"
-#include "platform/path_join.h"
+#include "platform/path_text.h"
 #include "platform/registry.h"
 #include "platform/scoped_handles.h"
 #include "themes/client_list.h"
@@ -58,16 +58,6 @@ bool HoldsPackageList(const std::wstring& path) {
     unsigned long error = 0;
     return ReadWholeFile(path, kListReadLimit, &bytes, &error) == FileRead::Read &&
            IsPackageList(bytes);
-}
-
-// The last name of a folder path ("C:\\a\\b" gives "b"); empty for a drive
-// root ("C:\\").
-std::wstring_view LastName(std::wstring_view folder) {
-    while (!folder.empty() && folder.back() == L'\\') folder.remove_suffix(1);
-    const std::size_t slash = folder.find_last_of(L'\\');
-    if (slash == std::wstring_view::npos)
-        return folder.size() == 2 && folder[1] == L':' ? std::wstring_view() : folder;
-    return folder.substr(slash + 1);
 }
 
 // Walks the places level by level: every folder one level below a place

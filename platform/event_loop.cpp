@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/path_text.h"
+
 namespace quorvel {
 namespace {
 
@@ -25,12 +27,8 @@ bool InitializeRuntime() {
     const DWORD length =
         GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
     if (length > 0 && length < module.size()) {
-        std::wstring folder(module.data(), length);
-        const size_t slash = folder.find_last_of(L"\\/");
-        if (slash != std::wstring::npos) {
-            folder.resize(slash == 2 && folder[1] == L':' ? slash + 1 : slash);
-            SetCurrentDirectoryW(folder.c_str());
-        }
+        const std::wstring folder = ParentFolder(std::wstring_view(module.data(), length));
+        if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
     }
     return true;
 }

@@ -1,16 +1,12 @@
 #include "themes/client_list.h"
 
-#include "platform/path_join.h"
+#include "platform/path_text.h"
 
 #include <algorithm>
 #include <cstddef>
 
 namespace quorvel {
 namespace {
-
-std::wstring Widen(std::string_view ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
-}
 
 // Text lines may hold any byte of a multi-byte code page, tabs and line
 // breaks, but no other control character: a NUL byte or the like means the
@@ -131,7 +127,7 @@ bool IsPackageList(std::string_view bytes) {
 }
 
 std::wstring PathInFolder(const std::wstring& folder, std::string_view fileName) {
-    return JoinPath(folder, Widen(fileName));
+    return JoinPath(folder, WidenAscii(fileName));
 }
 
 ListContent ClassifyList(std::string_view bytes, const ThemeList& themes) {

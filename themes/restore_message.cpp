@@ -1,13 +1,11 @@
 #include "themes/restore_message.h"
 
+#include "platform/path_text.h"
+
 namespace quorvel {
 namespace {
 
 const wchar_t kNothingChanged[] = L"未做任何更改。";
-
-std::wstring Widen(std::string_view ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
-}
 
 std::wstring Caption(const Theme* theme) {
     return theme ? std::wstring(theme->caption) : std::wstring();
@@ -19,7 +17,7 @@ std::wstring Names(const std::vector<PackageCheck>& packages, PackageCheck::Resu
     for (const PackageCheck& package : packages) {
         if (package.result != result) continue;
         if (!names.empty()) names += L"、";
-        names += Widen(package.fileName);
+        names += WidenAscii(package.fileName);
     }
     return names;
 }
@@ -75,7 +73,7 @@ std::wstring PackagePart(const std::vector<PackageCheck>& packages) {
     }
     for (const PackageCheck& package : packages) {
         if (package.result != PackageCheck::Result::Failed) continue;
-        text += L"\r\n" + Widen(package.fileName) +
+        text += L"\r\n" + WidenAscii(package.fileName) +
                 (package.action == FileAction::Read ? L"：无法读取，" : L"：无法删除，") +
                 FailureReason(package.action, package.error);
     }

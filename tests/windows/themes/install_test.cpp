@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/path_join.h"
+#include "platform/path_text.h"
 #include "platform/scoped_handles.h"
 #include "test_support.h"
 #include "themes/install_commands.h"
