@@ -15,6 +15,7 @@
 #include "platform/file_io.h"
 #include "platform/path_text.h"
 #include "platform/scoped_handles.h"
+#include "platform/scoped_shell.h"
 #include "preview/theme_preview.h"
 #include "app/win32_runtime.h"
 #include "app/theme_catalog_resources.h"
@@ -177,7 +178,8 @@ bool IsLinkKey(const MSG* message) {
 void DrawLinkFocus(HWND link) {
     if (GetFocus() != link) return;
     if (SendMessageW(link, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) return;
-    HDC dc = GetDC(link);
+    const ScopedWindowDC windowDc(link);
+    const HDC dc = windowDc.get();
     if (!dc) return;
     RECT client;
     GetClientRect(link, &client);
@@ -193,7 +195,6 @@ void DrawLinkFocus(HWND link) {
     // The caption's width and one pixel around it, within the control.
     RECT focus{client.left, client.top, std::min(client.right, extent.right + 2), client.bottom};
     DrawFocusRect(dc, &focus);
-    ReleaseDC(link, dc);
 }
 
 // The control behind a child window's id, or Control::Count.

@@ -20,8 +20,9 @@ void Dispatch(MSG& message) {
 
 }  // namespace
 
-bool InitializeRuntime() {
-    if (FAILED(OleInitialize(nullptr))) return false;
+RuntimeSession::RuntimeSession() {
+    if (FAILED(OleInitialize(nullptr))) return;
+    ok_ = true;
     // Relative paths the program forms resolve in the program's own folder.
     std::vector<wchar_t> module(32768, L'\0');
     const DWORD length =
@@ -30,11 +31,10 @@ bool InitializeRuntime() {
         const std::wstring folder = ParentFolder(std::wstring_view(module.data(), length));
         if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
     }
-    return true;
 }
 
-void ShutdownRuntime() {
-    OleUninitialize();
+RuntimeSession::~RuntimeSession() {
+    if (ok_) OleUninitialize();
 }
 
 void ProcessEvents() {
