@@ -15,26 +15,44 @@ bool IsFile(const std::wstring& path) {
 
 FolderHint CheckGameFolder(const ThemeList& themes, const std::wstring& folder) {
     const ListContent none{ListKind::Foreign, nullptr};
-    if (!IsFolder(folder)) return HintForFolder(FolderState::Missing, none, false, false);
+    if (!IsFolder(folder))
+        return HintForFolder(FolderState::Missing, none, false, BackupBeside::None);
     std::string bytes;
     unsigned long error = 0;
     switch (ReadWholeFile(PathInFolder(folder, kListFileName), kListReadLimit, &bytes, &error)) {
         case FileRead::Missing:
-            return HintForFolder(FolderState::NoList, none, false, false);
+            return HintForFolder(FolderState::NoList, none, false, BackupBeside::None);
         case FileRead::Failed:
             // A file far longer than any list is no list; otherwise the
             // client may be holding it.
             return HintForFolder(
                 error == ERROR_FILE_TOO_LARGE ? FolderState::ListRead : FolderState::ListUnreadable,
-                none, false, false);
+                none, false, BackupBeside::None);
         case FileRead::Read:
             break;
     }
     const ListContent content = ClassifyList(bytes, themes);
     const bool packagePresent =
         content.theme && IsFile(PathInFolder(folder, content.theme->packageFileName));
-    const bool backupPresent = IsFile(PathInFolder(folder, kBackupFileName));
-    return HintForFolder(FolderState::ListRead, content, packagePresent, backupPresent);
+    BackupBeside backup = BackupBeside::None;
+    if (content.kind == ListKind::Client) {
+        // Only the client's list asks what the backup is: the same bytes
+        // mean restore put it back, other bytes that the client wrote its
+        // own list over ours. A backup that cannot be read is the latter.
+        std::string backupBytes;
+        const std::wstring backupPath = PathInFolder(folder, kBackupFileName);
+        switch (ReadWholeFile(backupPath, kListReadLimit, &backupBytes, &error)) {
+            case FileRead::Missing:
+                break;
+            case FileRead::Read:
+                backup = backupBytes == bytes ? BackupBeside::SameAsList : BackupBeside::Other;
+                break;
+            case FileRead::Failed:
+                if (IsFile(backupPath)) backup = BackupBeside::Other;
+                break;
+        }
+    }
+    return HintForFolder(FolderState::ListRead, content, packagePresent, backup);
 }
 
 bool MissesClientList(const std::wstring& folder) {

@@ -1,13 +1,14 @@
 #include "gamefolder/folder_hint.h"
 
 #include "platform/path_text.h"
+#include "themes/write_failure_message.h"
 
 namespace quorvel {
 
 const wchar_t kNotGameFolderTitle[] = L"这可能不是游戏目录";
 
 FolderHint HintForFolder(FolderState state, const ListContent& content, bool packagePresent,
-                         bool backupPresent) {
+                         BackupBeside backup) {
     switch (state) {
         case FolderState::Missing:
             return {L"找不到这个文件夹，请重新选择游戏目录", true};
@@ -31,12 +32,22 @@ FolderHint HintForFolder(FolderState state, const ListContent& content, bool pac
                     false};
         }
         case ListKind::Client:
-            if (backupPresent)
+            if (backup == BackupBeside::SameAsList)
+                return {
+                    L"ClientZips.txt 已是游戏自己的原列表（与备份相同，如恢复原版后），"
+                    L"本程序的UI未应用",
+                    false};
+            if (backup == BackupBeside::Other)
                 return {
                     L"UI已不再生效：ClientZips.txt 又是游戏自己的列表了（如游戏更新后），"
                     L"点击“应用该UI”即可重新应用",
                     true};
             return {L"已找到游戏的 ClientZips.txt，尚未应用本程序的UI", false};
+        case ListKind::Unreadable:
+            return {L"ClientZips.txt 无法读作包列表：" +
+                        ListFaultReason(content.fault, content.faultLine) +
+                        L"。“应用该UI”不会改写它",
+                    true};
         case ListKind::Foreign:
             break;
     }

@@ -21,12 +21,19 @@ struct FolderHint {
     std::wstring text;
     bool warning;  // shown in red
 };
-// `content`, `packagePresent` and `backupPresent` matter for ListRead only:
+// What is beside ClientZips.txt as its backup ClientZips.txt.bak.
+enum class BackupBeside {
+    None,
+    SameAsList,  // the same bytes as ClientZips.txt (the client's list, put back by restore)
+    Other,
+};
+// `content`, `packagePresent` and `backup` matter for ListRead only:
 // whether the package that the applied list names is in the folder, and
-// whether a ClientZips.txt.bak is (a theme was applied here: a client's list
-// in place then means the theme is no longer applied).
+// what backup is beside the list (one means a theme was applied here: a
+// client's list other than the backup means the client has written its
+// own list over ours, so the theme is no longer applied).
 FolderHint HintForFolder(FolderState state, const ListContent& content, bool packagePresent,
-                         bool backupPresent);
+                         BackupBeside backup);
 
 // The Yes/No question before writing `fileName` into a folder without a
 // ClientZips.txt ("No" is the default).

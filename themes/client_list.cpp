@@ -4,64 +4,116 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace quorvel {
 namespace {
 
-// Text lines may hold any byte of a multi-byte code page, tabs and line
-// breaks, but no other control character: a NUL byte or the like means the
-// file is no text.
-bool IsText(std::string_view bytes) {
-    for (const char c : bytes) {
+bool StartsWith(std::string_view bytes, std::string_view start) {
+    return bytes.substr(0, start.size()) == start;
+}
+
+// The lines of a list in any of the shapes it is read in, each without its
+// line break. A UTF-16 line is given narrowed: ASCII characters as they are,
+// any other as the byte 0x80 (so that it shows as not ASCII). Nothing is
+// copied but the line at hand.
+class LineReader {
+public:
+    explicit LineReader(std::string_view bytes) : rest_(bytes) {
+        if (StartsWith(bytes, std::string_view("\xff\xfe\0\0", 4)) ||
+            StartsWith(bytes, std::string_view("\0\0\xfe\xff", 4))) {
+            unknownEncoding_ = true;
+        } else if (StartsWith(bytes, "\xef\xbb\xbf")) {
+            rest_.remove_prefix(3);
+        } else if (StartsWith(bytes, "\xff\xfe") || StartsWith(bytes, "\xfe\xff")) {
+            wide_ = true;
+            bigEndian_ = bytes[0] == '\xfe';
+            rest_.remove_prefix(2);
+        }
+    }
+
+    bool unknownEncoding() const { return unknownEncoding_; }
+    // UTF-16 with an odd byte at its end (known once every line is read).
+    bool brokenUtf16() const { return wide_ && rest_.size() == 1; }
+
+    // The next line into `line`; false after the last. The text after the
+    // last line break is a line too (maybe empty).
+    bool Next(std::string_view* line) {
+        if (done_) return false;
+        return wide_ ? NextWide(line) : NextNarrow(line);
+    }
+
+private:
+    bool NextNarrow(std::string_view* line) {
+        const size_t end = rest_.find_first_of("\r\n");
+        *line = rest_.substr(0, end);
+        if (end == std::string_view::npos) {
+            done_ = true;
+            return true;
+        }
+        const bool crlf = rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n';
+        rest_.remove_prefix(end + (crlf ? 2 : 1));
+        return true;
+    }
+
+    unsigned Unit(size_t at) const {
+        const auto first = static_cast<unsigned char>(rest_[at]);
+        const auto second = static_cast<unsigned char>(rest_[at + 1]);
+        return bigEndian_ ? (first << 8 | second) : (second << 8 | first);
+    }
+
+    bool NextWide(std::string_view* line) {
+        line_.clear();
+        while (rest_.size() >= 2) {
+            const unsigned unit = Unit(0);
+            rest_.remove_prefix(2);
+            if (unit == '\n' || unit == '\r') {
+                if (unit == '\r' && rest_.size() >= 2 && Unit(0) == '\n') rest_.remove_prefix(2);
+                *line = line_;
+                return true;
+            }
+            line_ += unit < 0x80 ? static_cast<char>(unit) : '\x80';
+        }
+        done_ = true;
+        *line = line_;
+        return true;
+    }
+
+    std::string_view rest_;
+    std::string line_;
+    bool wide_ = false;
+    bool bigEndian_ = false;
+    bool unknownEncoding_ = false;
+    bool done_ = false;
+};
+
+// What a line holds that no name may: the first such fault.
+ListFault FaultIn(std::string_view line) {
+    for (const char c : line) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') return false;
+        if (byte == 0) return ListFault::Nul;
+        if (byte >= 0x80) return ListFault::NotAscii;
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7f) return ListFault::Control;
     }
-    return true;
+    return ListFault::None;
 }
 
-bool EndsWithZip(std::string_view line) {
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
-        line.remove_suffix(1);
-    constexpr std::string_view kZip = ".zip";
-    if (line.size() <= kZip.size()) return false;
-    const std::string_view end = line.substr(line.size() - kZip.size());
-    for (size_t i = 0; i < kZip.size(); ++i) {
-        char c = end[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kZip[i]) return false;
-    }
-    return true;
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
 }
 
-bool NamesAZip(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const size_t end = bytes.find('\n');
-        if (EndsWithZip(bytes.substr(0, end))) return true;
-        if (end == std::string_view::npos) break;
-        bytes.remove_prefix(end + 1);
-    }
+// True when a line holds something besides blanks and NUL bytes.
+bool HoldsSomething(std::string_view line) {
+    for (const char c : line)
+        if (!IsBlank(c) && c != '\0') return true;
     return false;
-}
-
-// One line of a list without its line break.
-std::vector<std::string_view> Lines(std::string_view bytes) {
-    std::vector<std::string_view> lines;
-    while (true) {
-        const size_t end = bytes.find('\n');
-        std::string_view line = bytes.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos) break;
-        bytes.remove_prefix(end + 1);
-    }
-    return lines;
 }
 
 // The package a line names: blanks around it taken off.
 std::string_view NameOf(std::string_view line) {
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
-        line.remove_suffix(1);
+    while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
     return line;
 }
 
@@ -76,6 +128,12 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool NamesAZip(std::string_view line) {
+    const std::string_view name = NameOf(line);
+    constexpr std::string_view kZip = ".zip";
+    return name.size() > kZip.size() && SameName(name.substr(name.size() - kZip.size()), kZip);
+}
+
 // The theme whose package `name` is, or nullptr.
 const Theme* ThemeOfPackage(std::string_view name, const ThemeList& themes) {
     for (const Theme& theme : themes)
@@ -86,8 +144,13 @@ const Theme* ThemeOfPackage(std::string_view name, const ThemeList& themes) {
 // The client's standard names: those of a theme's own list but its package.
 std::vector<std::string_view> StandardNames(const ThemeList& themes) {
     std::vector<std::string_view> names;
-    for (std::string_view line : Lines(themes[0].clientZipsText))
-        if (!ThemeOfPackage(NameOf(line), themes)) names.push_back(NameOf(line));
+    std::string_view rest = themes[0].clientZipsText;  // ASCII lines joined by CR LF
+    for (size_t end = 0; end != std::string_view::npos; rest.remove_prefix(end + 2)) {
+        end = rest.find("\r\n");
+        const std::string_view name = NameOf(rest.substr(0, end));
+        if (!ThemeOfPackage(name, themes)) names.push_back(name);
+        if (end == std::string_view::npos) break;
+    }
     return names;
 }
 
@@ -97,33 +160,85 @@ bool IsStandardName(std::string_view name, const std::vector<std::string_view>& 
     return false;
 }
 
-// The names that the list's lines give, blank lines left out.
-std::vector<std::string_view> Names(std::string_view bytes) {
-    std::vector<std::string_view> names;
-    for (std::string_view line : Lines(bytes))
-        if (!NameOf(line).empty()) names.push_back(NameOf(line));
-    return names;
+// One pass over a list: what ClassifyList and IsPackageList go by. Without
+// `themes`, the themes are not looked for.
+ListContent Scan(std::string_view bytes, const ThemeList* themes, bool* namesAZip) {
+    *namesAZip = false;
+    ListContent content{ListKind::Foreign, nullptr};
+    LineReader reader(bytes);
+    if (reader.unknownEncoding()) {
+        content.kind = ListKind::Unreadable;
+        content.fault = ListFault::UnknownEncoding;
+        content.faultLine = 1;
+        return content;
+    }
+    const std::vector<std::string_view> standard =
+        themes ? StandardNames(*themes) : std::vector<std::string_view>{};
+    bool something = false;
+    size_t number = 0;
+    std::string_view line;
+    while (reader.Next(&line)) {
+        ++number;
+        something = something || HoldsSomething(line);
+        const ListFault fault = FaultIn(line);
+        if (fault != ListFault::None && content.fault == ListFault::None) {
+            content.fault = fault;
+            content.faultLine = number;
+        }
+        *namesAZip = *namesAZip || NamesAZip(line);
+        const std::string_view name = NameOf(line);
+        if (!themes || name.empty()) continue;
+        const Theme* theme = ThemeOfPackage(name, *themes);
+        if (!content.theme) content.theme = theme;
+        if (!theme && !IsStandardName(name, standard)) ++content.ownNames;
+    }
+    if (reader.brokenUtf16() && content.fault == ListFault::None) {
+        content.fault = ListFault::BrokenUtf16;
+        content.faultLine = number;
+    }
+    if (!something) {
+        content = ListContent{ListKind::Foreign, nullptr};
+    } else if (content.fault != ListFault::None) {
+        content.kind = ListKind::Unreadable;
+    } else if (*namesAZip) {
+        content.kind = content.theme ? ListKind::Ours : ListKind::Client;
+    }
+    if (content.kind != ListKind::Ours) {
+        content.theme = nullptr;
+        content.ownNames = 0;
+    }
+    if (content.kind != ListKind::Unreadable) {
+        content.fault = ListFault::None;
+        content.faultLine = 0;
+    }
+    return content;
 }
 
 // Exactly the standard names, each once, in any order and letter case.
 bool HoldsExactlyTheStandardNames(std::string_view bytes, const ThemeList& themes) {
     const std::vector<std::string_view> standard = StandardNames(themes);
-    const std::vector<std::string_view> names = Names(bytes);
-    if (names.size() != standard.size()) return false;
     std::vector<bool> seen(standard.size(), false);
-    for (std::string_view name : names) {
+    size_t count = 0;
+    LineReader reader(bytes);
+    std::string_view line;
+    while (reader.Next(&line)) {
+        const std::string_view name = NameOf(line);
+        if (name.empty()) continue;
+        if (++count > standard.size()) return false;
         size_t i = 0;
         while (i < standard.size() && (seen[i] || !SameName(name, standard[i]))) ++i;
         if (i == standard.size()) return false;
         seen[i] = true;
     }
-    return true;
+    return count == standard.size();
 }
 
 }  // namespace
 
 bool IsPackageList(std::string_view bytes) {
-    return IsText(bytes) && NamesAZip(bytes);
+    bool namesAZip = false;
+    const ListKind kind = Scan(bytes, nullptr, &namesAZip).kind;
+    return kind == ListKind::Client || (kind == ListKind::Unreadable && namesAZip);
 }
 
 std::wstring PathInFolder(const std::wstring& folder, std::string_view fileName) {
@@ -131,50 +246,75 @@ std::wstring PathInFolder(const std::wstring& folder, std::string_view fileName)
 }
 
 ListContent ClassifyList(std::string_view bytes, const ThemeList& themes) {
-    if (!IsPackageList(bytes)) return {ListKind::Foreign, nullptr};
-    const Theme* theme = nullptr;
-    for (std::string_view name : Names(bytes))
-        if ((theme = ThemeOfPackage(name, themes))) break;
-    if (!theme) return {ListKind::Client, nullptr};
-    ListContent content{ListKind::Ours, theme};
-    content.standard = bytes == theme->clientZipsText;
-    if (!content.standard) {
-        const std::vector<std::string_view> standard = StandardNames(themes);
-        for (std::string_view name : Names(bytes))
-            if (!ThemeOfPackage(name, themes) && !IsStandardName(name, standard))
-                ++content.ownNames;
-    }
+    bool namesAZip = false;
+    ListContent content = Scan(bytes, &themes, &namesAZip);
+    if (content.kind == ListKind::Ours) content.standard = bytes == content.theme->clientZipsText;
     return content;
 }
 
-std::optional<std::string_view> ClientListOf(std::optional<std::string_view> list,
-                                             std::optional<std::string_view> backup,
-                                             const ThemeList& themes) {
-    if (list && ClassifyList(*list, themes).kind == ListKind::Client) return list;
-    if (backup && ClassifyList(*backup, themes).kind == ListKind::Client) return backup;
-    return std::nullopt;
+ClientListChoice ChooseClientList(std::optional<std::string_view> list,
+                                  std::optional<std::string_view> backup, const ThemeList& themes) {
+    ClientListChoice choice;
+    const ListContent listContent =
+        list ? ClassifyList(*list, themes) : ListContent{ListKind::Foreign, nullptr};
+    const ListKind listKind = listContent.kind;
+    if (listKind == ListKind::Client) {
+        choice.names = ListFile::List;
+        return choice;
+    }
+    if (listKind == ListKind::Unreadable) {
+        choice.unreadable = ListFile::List;
+        choice.content = listContent;
+        return choice;
+    }
+    const ListContent backupContent =
+        backup ? ClassifyList(*backup, themes) : ListContent{ListKind::Foreign, nullptr};
+    if (backupContent.kind == ListKind::Client) {
+        choice.names = ListFile::Backup;
+    } else if (listKind == ListKind::Ours) {
+        choice.names = ListFile::List;
+    } else if (backupContent.kind == ListKind::Unreadable) {
+        choice.unreadable = ListFile::Backup;
+        choice.content = backupContent;
+    }
+    return choice;
 }
 
 std::string ListToApply(const Theme& theme, std::optional<std::string_view> clientList,
                         const ThemeList& themes) {
     if (!clientList || HoldsExactlyTheStandardNames(*clientList, themes))
         return std::string(theme.clientZipsText);
-    constexpr size_t kThemeLine = 19;  // where the standard list has the theme's package
-    std::vector<std::string_view> kept;
-    size_t at = std::string_view::npos;
-    for (std::string_view line : Lines(*clientList)) {
+    // Two passes, so that no line is kept in between: the first finds where
+    // the theme's package goes and how long the list is, the second writes it.
+    auto kept = [&](std::string_view line) {
         const std::string_view name = NameOf(line);
-        if (name.empty() || ThemeOfPackage(name, themes)) continue;
-        kept.push_back(line);
-        if (at == std::string_view::npos && SameName(name, "Datas1.zip")) at = kept.size();
+        return !name.empty() && !ThemeOfPackage(name, themes);
+    };
+    constexpr size_t kThemeLine = 19;  // where the standard list has the theme's package
+    size_t lines = 0;
+    size_t size = theme.packageFileName.size();
+    size_t at = std::string_view::npos;
+    std::string_view line;
+    for (LineReader reader(*clientList); reader.Next(&line);) {
+        if (!kept(line)) continue;
+        ++lines;
+        size += line.size() + 2;
+        if (at == std::string_view::npos && SameName(NameOf(line), "Datas1.zip")) at = lines;
     }
-    if (at == std::string_view::npos) at = std::min(kThemeLine - 1, kept.size());
-    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), theme.packageFileName);
+    if (at == std::string_view::npos) at = std::min(kThemeLine - 1, lines);
     std::string text;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (i) text += "\r\n";
-        text += kept[i];
+    text.reserve(size);
+    auto put = [&text](std::string_view next) {
+        if (!text.empty()) text += "\r\n";
+        text += next;
+    };
+    size_t index = 0;
+    for (LineReader reader(*clientList); reader.Next(&line);) {
+        if (!kept(line)) continue;
+        if (index++ == at) put(theme.packageFileName);
+        put(line);
     }
+    if (index == at) put(theme.packageFileName);
     return text;
 }
 
@@ -185,11 +325,15 @@ BackupStep DecideBackup(std::optional<std::string_view> list,
     if (kind == ListKind::Ours) return BackupStep::Keep;
     if (!backup) return BackupStep::Replace;
     if (*backup == *list) return BackupStep::Keep;
-    if (kind == ListKind::Client) return BackupStep::Replace;  // e.g. a client update
+    // The client's list, read or not: the newest (e.g. after a client update).
+    if (kind != ListKind::Foreign) return BackupStep::Replace;
     // A file that is no package list (a damaged one) never takes the place
-    // of a backup that is one: restoring must give the game a working list.
-    return ClassifyList(*backup, themes).kind == ListKind::Client ? BackupStep::Keep
-                                                                  : BackupStep::Replace;
+    // of a backup that holds names: restoring must give the game a working
+    // list, and no name is lost.
+    const ListKind backupKind = ClassifyList(*backup, themes).kind;
+    return backupKind == ListKind::Client || backupKind == ListKind::Unreadable
+               ? BackupStep::Keep
+               : BackupStep::Replace;
 }
 
 RestoreStep DecideRestore(std::optional<std::string_view> list,

@@ -27,7 +27,10 @@ InstallOutcome LoadTheme(const Theme& theme, const std::wstring& folder);
 // into `folder` (ListToApply: the theme's list, or the client's own list
 // with the theme's package in it), after keeping the list it replaces in
 // ClientZips.txt.bak when that is the newest list this program did not
-// write. A list that cannot be kept is not replaced.
+// write. A list that cannot be kept is not replaced, nor is anything
+// written when the client's names are in a file that cannot be read as a
+// list of names (ClientListChoice::unreadable): the message names it and
+// says why.
 InstallOutcome ApplyTheme(const ThemeList& themes, const Theme& theme, const std::wstring& folder);
 
 }  // namespace quorvel

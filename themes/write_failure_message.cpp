@@ -127,4 +127,29 @@ std::wstring BackupFailureMessage(const std::wstring& listPath, const std::wstri
            L"为保护您原有的列表，本次没有写入新的列表。";
 }
 
+std::wstring ListFaultReason(ListFault fault, std::size_t line) {
+    const std::wstring at = L"第 " + std::to_wstring(line) + L" 行";
+    switch (fault) {
+        case ListFault::Nul:
+            return at + L"含有空字符（NUL）：文件已损坏，或是没有字节顺序标记的 UTF-16 文本";
+        case ListFault::Control:
+            return at + L"含有控制字符";
+        case ListFault::NotAscii:
+            return at + L"含有非 ASCII 字符（如中文），包名只能由英文字母、数字和符号组成";
+        case ListFault::BrokenUtf16:
+            return L"它是 UTF-16 文本，但在一个字符的中间断开了";
+        case ListFault::UnknownEncoding:
+            return L"它是 UTF-32 文本，本程序不认识这种编码";
+        case ListFault::None:
+            break;
+    }
+    return at + L"无法读取";
+}
+
+std::wstring UnreadableListMessage(const std::wstring& path, ListFault fault, std::size_t line) {
+    return L"无法把“" + path + L"”读作包列表：" + ListFaultReason(fault, line) +
+           L"。为了不丢失其中的包名，本次没有写入新的列表。请用记事本打开它，改正后另存为 ANSI、"
+           L"UTF-8 或 Unicode 编码，再点击“应用该UI”。";
+}
+
 }  // namespace quorvel

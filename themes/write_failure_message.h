@@ -3,7 +3,10 @@
 // from the Windows error code that the file writer reports. Plain data: no
 // Windows header, so the mapping is tested on every platform.
 
+#include <cstddef>
 #include <string>
+
+#include "themes/client_list.h"
 
 namespace quorvel {
 
@@ -34,6 +37,14 @@ std::wstring WriteFailureMessage(const std::wstring& path, unsigned long systemE
 // `backupPath` could not be made.
 std::wstring BackupFailureMessage(const std::wstring& listPath, const std::wstring& backupPath,
                                   unsigned long systemError);
+
+// Why a ClientZips.txt (or its backup) cannot be read as a list of names,
+// e.g. "第 3 行含有非 ASCII 字符（如中文），…"; `line` counts from 1.
+std::wstring ListFaultReason(ListFault fault, std::size_t line);
+
+// Shown instead of applying when `path` holds names that cannot be read:
+// nothing was written.
+std::wstring UnreadableListMessage(const std::wstring& path, ListFault fault, std::size_t line);
 
 // Shown when the directory box is empty (the folder picker was cancelled).
 extern const wchar_t* const kChooseFolderMessage;

@@ -1,5 +1,8 @@
 """Files of the game folder through the real program: a game folder whose
 path is 300 characters long works for Load, Apply and restore as any other;
+a list saved as UTF-16 (Notepad's "Unicode") keeps every name through Apply
+and comes back byte for byte, and one without a byte-order mark is refused
+with the file and the cause named;
 links in the game folder to files outside it are never written, read or
 removed through, and each refusal names the file and says it is a link."""
 
@@ -132,6 +135,36 @@ def main():
         check(listing.read_bytes() == CLIENT_LIST, "Restore gave back the client's list byte for byte")
         check(backup.exists(), "the backup is still there")
         check(not package.exists(), "Restore removed the package")
+        program.close()
+        program = None
+
+        # A list saved as UTF-16 LE with a byte-order mark: every name kept.
+        game = root / "utf16" / "Game"
+        game.mkdir(parents=True)
+        listing, backup = game / "ClientZips.txt", game / "ClientZips.txt.bak"
+        utf16 = b"\xff\xfe" + CLIENT_LIST.decode("ascii").encode("utf-16-le")
+        listing.write_bytes(utf16)
+        program = Program(desktop, check, game)
+        if not check(program.window is not None, "the window opens"):
+            return 1
+        time.sleep(1)
+        program.click(APPLY_LINK)  # theme 1's Apply shows no message
+        check(wait_until(lambda: listing.read_bytes() != utf16), "Apply wrote the list")
+        check(listing.read_bytes() == CLIENT_LIST + b"\r\n" + PACKAGE.encode(),
+              f"every name of the UTF-16 list kept, the theme's last: {listing.read_bytes()!r}")
+        check(backup.exists() and backup.read_bytes() == utf16, "the backup holds the UTF-16 list")
+        program.restore()
+        program.message("恢复原版", "Restore of a UTF-16 list", "已从备份")
+        check(listing.read_bytes() == utf16, "Restore gave back the UTF-16 list byte for byte")
+        # Without its byte-order mark the same text cannot be read as names.
+        backup.unlink()
+        listing.write_bytes(utf16[2:])
+        time.sleep(1)  # not a double click
+        program.click(APPLY_LINK)
+        program.message("信息", "Apply over UTF-16 without a byte-order mark",
+                        windows_path(listing), "第 1 行含有空字符", "没有写入新的列表")
+        check(listing.read_bytes() == utf16[2:], "the list is left as it was")
+        check(not backup.exists(), "no backup was written")
         program.close()
         program = None
 

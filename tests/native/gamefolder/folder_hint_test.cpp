@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "themes/write_failure_message.h"
+
 namespace quorvel {
 namespace {
 
@@ -33,19 +35,35 @@ TEST(FolderHint, WarnsAboutAWrongFolderAndNamesTheAppliedTheme) {
         {FolderState::ListRead, none, false, true, L"不像游戏的包列表"},
     };
     for (const Case& c : cases) {
-        const FolderHint hint = HintForFolder(c.state, c.content, c.packagePresent, false);
+        const FolderHint hint = HintForFolder(c.state, c.content, c.packagePresent, BackupBeside::None);
         EXPECT_EQ(hint.warning, c.warning) << static_cast<int>(c.state);
         EXPECT_NE(hint.text.find(c.says), std::wstring::npos) << static_cast<int>(c.state);
     }
-    EXPECT_NE(HintForFolder(FolderState::NoList, none, false, false).text.find(L"ClientZips.txt"),
+    EXPECT_NE(HintForFolder(FolderState::NoList, none, false, BackupBeside::None).text.find(L"ClientZips.txt"),
               std::wstring::npos);
     // A backup beside the client's list: a theme was applied here, and the
     // client has put its own list back since.
     const FolderHint gone =
-        HintForFolder(FolderState::ListRead, {ListKind::Client, nullptr}, false, true);
+        HintForFolder(FolderState::ListRead, {ListKind::Client, nullptr}, false, BackupBeside::Other);
     EXPECT_TRUE(gone.warning);
     EXPECT_NE(gone.text.find(L"UI已不再生效"), std::wstring::npos);
     EXPECT_NE(gone.text.find(L"应用该UI"), std::wstring::npos);
+    // The backup itself is back in place (restore): said without alarm.
+    const FolderHint restored = HintForFolder(FolderState::ListRead, {ListKind::Client, nullptr},
+                                              false, BackupBeside::SameAsList);
+    EXPECT_FALSE(restored.warning);
+    EXPECT_NE(restored.text.find(L"游戏自己的原列表"), std::wstring::npos);
+    EXPECT_EQ(restored.text.find(L"不再生效"), std::wstring::npos);
+
+    // A list whose names cannot be read: the same cause Apply gives.
+    ListContent unreadable{ListKind::Unreadable, nullptr};
+    unreadable.fault = ListFault::NotAscii;
+    unreadable.faultLine = 7;
+    const FolderHint refused =
+        HintForFolder(FolderState::ListRead, unreadable, false, BackupBeside::None);
+    EXPECT_TRUE(refused.warning);
+    EXPECT_NE(refused.text.find(ListFaultReason(ListFault::NotAscii, 7)), std::wstring::npos);
+    EXPECT_NE(refused.text.find(L"第 7 行"), std::wstring::npos);
 
     const std::wstring question = NotGameFolderQuestion(L"D:\\下载", "_MNUI.zip");
     EXPECT_NE(question.find(L"“D:\\下载”"), std::wstring::npos);

@@ -28,6 +28,7 @@ const std::string kClientV1 = "Aatrox.zip\r\nCharacters.zip\r\nDatas.zip\r\nPatc
 const std::string kClientV2 = kClientV1 + "\r\nYone.zip";  // after a client update
 const std::string kEmpty;
 const std::string kZeroed(583, '\0');  // what a crash mid-write can leave
+const std::string kUnreadable = "Aatrox.zip\r\n\xce\xd2\xb5\xc4.zip";  // a name in code page 936
 
 std::string WithoutLine19(std::string list) {
     const std::string line = "\r\n_MNUI.zip";
@@ -68,15 +69,13 @@ TEST(ClientList, TellsOurListsFromTheClientsAndFromNoListAtAll) {
         {kClientV1, ListKind::Client, "the client's own list"},
         {WithoutLine19(Ours(4)), ListKind::Client, "ours without the theme's line"},
         {"Aatrox.zip\nDatas.zip\n", ListKind::Client, "LF line breaks"},
-        {"# 我的补丁\r\nMyMod.ZIP  \r\n\r\n", ListKind::Client,
+        {"# my mods\r\nMyMod.ZIP  \r\n\r\n", ListKind::Client,
          "a comment, upper case, spaces, blank line"},
-        {"\xce\xd2\xb5\xc4.zip", ListKind::Client, "a name in code page 936"},
         {kEmpty, ListKind::Foreign, "an empty file"},
         {kZeroed, ListKind::Foreign, "NUL bytes"},
-        {kClientV1 + std::string(40, '\0'), ListKind::Foreign, "a list cut off by NUL bytes"},
+        {" \t\r\n" + kZeroed + "\r\n", ListKind::Foreign, "blanks and NUL bytes"},
         {"hello world\r\n", ListKind::Foreign, "no .zip line"},
         {".zip\r\nzip", ListKind::Foreign, "no file name before .zip"},
-        {"Datas.zip\x1a", ListKind::Foreign, "a control character"},
     };
     for (const Case& c : cases) {
         const ListContent content = ClassifyList(c.bytes, Themes());
@@ -110,6 +109,8 @@ TEST(ClientList, TheBackupTakesTheNewestListThisProgramDidNotWrite) {
          "a damaged list is kept when there is nothing else"},
         {&kZeroed, &kClientV1, BackupStep::Keep, "a damaged list never replaces a real one"},
         {&kZeroed, &kEmpty, BackupStep::Replace, "a damaged list replaces another damaged one"},
+        {&kZeroed, &kUnreadable, BackupStep::Keep,
+         "a damaged list never replaces one whose names cannot be read"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecideBackup(Maybe(c.list), Maybe(c.backup), Themes()), c.step) << c.what;
@@ -132,6 +133,7 @@ TEST(ClientList, RestoreWritesTheBackupOnlyOverWhatItShouldUndo) {
         {&kZeroed, &kClientV1, RestoreStep::WriteBackup, "a damaged list"},
         {&kClientV1, &kClientV1, RestoreStep::ListIsOriginal, "already restored"},
         {&kClientV2, &kClientV1, RestoreStep::ListIsNewer, "a client update after the last apply"},
+        {&kUnreadable, &kClientV1, RestoreStep::ListIsNewer, "names that cannot be read"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecideRestore(Maybe(c.list), Maybe(c.backup), Themes()), c.step) << c.what;
@@ -143,13 +145,20 @@ struct Folder {
     std::optional<std::string> list;
     std::optional<std::string> backup;
 
-    void Apply(int theme) {
+    // False when apply refuses (nothing is changed).
+    bool Apply(int theme) {
         const auto maybeList = list ? std::optional<std::string_view>(*list) : std::nullopt;
         const auto maybeBackup = backup ? std::optional<std::string_view>(*backup) : std::nullopt;
-        std::string applied =
-            ListToApply(Themes()[theme - 1], ClientListOf(maybeList, maybeBackup, Themes()), Themes());
+        const ClientListChoice choice = ChooseClientList(maybeList, maybeBackup, Themes());
+        if (choice.unreadable != ListFile::None) return false;
+        const std::optional<std::string_view> client = choice.names == ListFile::List ? maybeList
+                                                       : choice.names == ListFile::Backup
+                                                           ? maybeBackup
+                                                           : std::nullopt;
+        std::string applied = ListToApply(Themes()[theme - 1], client, Themes());
         if (DecideBackup(maybeList, maybeBackup, Themes()) == BackupStep::Replace) backup = list;
         list = std::move(applied);
+        return true;
     }
     RestoreStep Restore() {
         const RestoreStep step = DecideRestore(
@@ -247,14 +256,131 @@ TEST(ClientList, ApplyKeepsEveryNameOfTheClientsListAndPutsTheThemeAfterDatas1) 
     EXPECT_EQ(content.ownNames, 1u);  // Yone.zip
 }
 
-TEST(ClientList, TheClientsListIsTheListWhenItIsTheClientsElseTheBackup) {
+// `ascii` as UTF-16 with a byte-order mark, little or big endian.
+std::string Utf16(std::string_view ascii, bool bigEndian = false) {
+    std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+    for (const char c : ascii) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return bytes;
+}
+
+TEST(ClientList, ApplyTakesTheClientsNamesFromTheListElseTheBackupElseOurList) {
     const std::string ours2 = Ours(2);
-    EXPECT_EQ(ClientListOf(kClientV2, kClientV1, Themes()), std::optional<std::string_view>(kClientV2));
-    EXPECT_EQ(ClientListOf(ours2, kClientV1, Themes()), std::optional<std::string_view>(kClientV1));
-    EXPECT_EQ(ClientListOf(kZeroed, kClientV1, Themes()), std::optional<std::string_view>(kClientV1));
-    EXPECT_EQ(ClientListOf(std::nullopt, kClientV1, Themes()), std::optional<std::string_view>(kClientV1));
-    EXPECT_EQ(ClientListOf(ours2, ours2, Themes()), std::nullopt);
-    EXPECT_EQ(ClientListOf(std::nullopt, std::nullopt, Themes()), std::nullopt);
+    const std::string oursWithNames = ListToApply(Themes()[1], kClientV2, Themes());
+    struct Case {
+        std::optional<std::string> list;
+        std::optional<std::string> backup;  // nullopt: none, or it cannot be read (a folder, too large)
+        ListFile names;
+        ListFile unreadable;
+        const char* what;
+    };
+    const Case cases[] = {
+        {kClientV2, kClientV1, ListFile::List, ListFile::None, "the client's list"},
+        {ours2, kClientV1, ListFile::Backup, ListFile::None, "ours: the backup"},
+        {kZeroed, kClientV1, ListFile::Backup, ListFile::None, "a damaged list: the backup"},
+        {std::nullopt, kClientV1, ListFile::Backup, ListFile::None, "no list: the backup"},
+        {oursWithNames, std::nullopt, ListFile::List, ListFile::None,
+         "ours, the backup unreadable: our list"},
+        {oursWithNames, kUnreadable, ListFile::List, ListFile::None,
+         "ours, the backup's names unreadable: our list"},
+        {oursWithNames, kZeroed, ListFile::List, ListFile::None, "ours, a damaged backup: our list"},
+        {kUnreadable, kClientV1, ListFile::None, ListFile::List, "the list's names unreadable"},
+        {kZeroed, kUnreadable, ListFile::None, ListFile::Backup,
+         "a damaged list, the backup's names unreadable"},
+        {std::nullopt, kUnreadable, ListFile::None, ListFile::Backup,
+         "no list, the backup's names unreadable"},
+        {ours2, ours2, ListFile::List, ListFile::None, "ours twice"},
+        {std::nullopt, std::nullopt, ListFile::None, ListFile::None, "nothing"},
+    };
+    for (const Case& c : cases) {
+        const ClientListChoice choice = ChooseClientList(
+            c.list ? std::optional<std::string_view>(*c.list) : std::nullopt,
+            c.backup ? std::optional<std::string_view>(*c.backup) : std::nullopt, Themes());
+        EXPECT_EQ(choice.names, c.names) << c.what;
+        EXPECT_EQ(choice.unreadable, c.unreadable) << c.what;
+        if (c.unreadable != ListFile::None) {
+            EXPECT_EQ(choice.content.fault, ListFault::NotAscii) << c.what;
+            EXPECT_EQ(choice.content.faultLine, 2u) << c.what;
+        }
+    }
+}
+
+TEST(ClientList, OurListBesideABackupThatCannotBeReadKeepsEveryClientName) {
+    for (const std::optional<std::string>& backup :
+         {std::optional<std::string>(), std::optional<std::string>(kZeroed),
+          std::optional<std::string>(kUnreadable)}) {
+        Folder folder{kClientV2, std::nullopt};
+        ASSERT_TRUE(folder.Apply(5));
+        folder.backup = backup;  // the backup went wrong
+        ASSERT_TRUE(folder.Apply(2));
+        EXPECT_EQ(*folder.list, ListToApply(Themes()[1], kClientV2, Themes()));
+        EXPECT_EQ(folder.list->find("_ZS2UI.zip"), std::string::npos);
+        EXPECT_EQ(folder.backup, backup) << "a backup that holds names, or might, is kept";
+    }
+    // A list whose names cannot be read is not applied over, and restore
+    // leaves it as it is.
+    Folder unreadable{kUnreadable, kClientV1};
+    EXPECT_FALSE(unreadable.Apply(3));
+    EXPECT_EQ(unreadable.list, kUnreadable);
+    EXPECT_EQ(unreadable.Restore(), RestoreStep::ListIsNewer);
+    EXPECT_EQ(unreadable.list, kUnreadable);
+}
+
+TEST(ClientList, ReadsEveryShapeAnEditorSavesAListIn) {
+    const Theme& mn = Themes()[3];
+    const std::string client = "Aatrox.zip\r\n Datas1.zip\r\n\r\nYone.zip";
+    const std::string applied = "Aatrox.zip\r\n Datas1.zip\r\n_MNUI.zip\r\nYone.zip";
+    const struct {
+        std::string bytes;
+        const char* what;
+    } shapes[] = {
+        {client, "ASCII, CR LF"},
+        {"Aatrox.zip\n Datas1.zip\n\nYone.zip\n", "LF"},
+        {"Aatrox.zip\r Datas1.zip\r\rYone.zip\r", "CR alone"},
+        {"Aatrox.zip\r Datas1.zip\n\r\nYone.zip", "mixed"},
+        {"\xef\xbb\xbf" + client, "UTF-8 with a byte-order mark"},
+        {"\xef\xbb\xbf_ZQUI.zip\r\n" + client, "UTF-8 with a byte-order mark, a theme first"},
+        {Utf16(client), "UTF-16 LE"},
+        {Utf16(client, true), "UTF-16 BE"},
+        {Utf16("Aatrox.zip\r Datas1.zip\r\r_ZQ2UI.zip\rYone.zip"), "UTF-16 LE, CR alone, a theme"},
+    };
+    for (const auto& shape : shapes) {
+        EXPECT_TRUE(IsPackageList(shape.bytes)) << shape.what;
+        const ListContent content = ClassifyList(shape.bytes, Themes());
+        EXPECT_NE(content.kind, ListKind::Unreadable) << shape.what;
+        EXPECT_EQ(content.ownNames, content.kind == ListKind::Ours ? 1u : 0u) << shape.what;
+        EXPECT_EQ(ListToApply(mn, shape.bytes, Themes()), applied) << shape.what;
+    }
+    // A byte-order mark hides no name: the theme named first is found.
+    EXPECT_EQ(ClassifyList("\xef\xbb\xbf_ZQUI.zip\r\n" + client, Themes()).theme, &Themes()[5]);
+    EXPECT_EQ(ClassifyList(Utf16(Ours(3), true), Themes()).theme, &Themes()[2]);
+    EXPECT_EQ(ListToApply(mn, Utf16(StandardList(), true), Themes()), Ours(4));
+
+    const struct {
+        std::string bytes;
+        ListFault fault;
+        size_t line;
+        const char* what;
+    } refused[] = {
+        {kUnreadable, ListFault::NotAscii, 2, "a name in code page 936"},
+        {"Aatrox.zip\r\n\xe6\x88\x91.zip", ListFault::NotAscii, 2, "a name in UTF-8"},
+        {Utf16("Aatrox.zip\r\nX.zip").replace(16, 2, "\x11\x62"), ListFault::NotAscii, 1,
+         "a name in UTF-16"},
+        {"Aatrox.zip\r\nDa" + std::string(1, '\0') + "tas.zip\r\nYone.zip", ListFault::Nul, 2, "a NUL inside a name"},
+        {kClientV1 + std::string(40, '\0'), ListFault::Nul, 4, "a list cut off by NUL bytes"},
+        {Utf16(client).substr(2), ListFault::Nul, 1, "UTF-16 without a byte-order mark"},
+        {"Datas.zip\x1a", ListFault::Control, 1, "a control character"},
+        {Utf16(client).substr(0, Utf16(client).size() - 1), ListFault::BrokenUtf16, 4,
+         "UTF-16 cut in a character"},
+        {std::string("\xff\xfe\0\0A\0\0\0", 8), ListFault::UnknownEncoding, 1, "UTF-32 LE"},
+        {std::string("\0\0\xfe\xff\0\0\0A", 8), ListFault::UnknownEncoding, 1, "UTF-32 BE"},
+    };
+    for (const auto& c : refused) {
+        const ListContent content = ClassifyList(c.bytes, Themes());
+        EXPECT_EQ(content.kind, ListKind::Unreadable) << c.what;
+        EXPECT_EQ(content.theme, nullptr) << c.what;
+        EXPECT_EQ(content.fault, c.fault) << c.what;
+        EXPECT_EQ(content.faultLine, c.line) << c.what;
+    }
 }
 
 TEST(ClientList, ThemeSurvivesAClientUpdateAndRestoreGivesBackTheUpdatedList) {

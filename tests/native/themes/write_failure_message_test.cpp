@@ -84,6 +84,21 @@ TEST(WriteFailureMessage, BackupFailureSaysTheListWasLeftAlone) {
     EXPECT_NE(std::wstring(kChooseFolderMessage).find(L"选择游戏目录"), std::wstring::npos);
 }
 
+TEST(WriteFailureMessage, AListThatCannotBeReadIsNamedWithItsCause) {
+    const std::wstring backup = L"D:\\游戏\\ClientZips.txt.bak";
+    const std::wstring message = UnreadableListMessage(backup, ListFault::Nul, 3);
+    EXPECT_NE(message.find(L"“" + backup + L"”"), std::wstring::npos);
+    EXPECT_NE(message.find(L"第 3 行含有空字符"), std::wstring::npos);
+    EXPECT_NE(message.find(L"没有写入新的列表"), std::wstring::npos);
+    // Every cause reads differently; the encodings' need no line.
+    const ListFault faults[] = {ListFault::Nul, ListFault::Control, ListFault::NotAscii,
+                                ListFault::BrokenUtf16, ListFault::UnknownEncoding};
+    for (const ListFault a : faults)
+        for (const ListFault b : faults)
+            if (a != b) EXPECT_NE(ListFaultReason(a, 1), ListFaultReason(b, 1));
+    EXPECT_EQ(ListFaultReason(ListFault::UnknownEncoding, 1).find(L"行"), std::wstring::npos);
+}
+
 TEST(WriteFailureMessage, ReasonsAreWordedForWhatWasBeingDone) {
     struct Case {
         FileAction action;

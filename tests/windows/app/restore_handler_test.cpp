@@ -54,8 +54,9 @@ TEST_F(RestoreTest, GivesBackTheClientsListAndRemovesOnlyOurPackages) {
     EXPECT_EQ(Listing(folder),
               (std::vector<std::wstring>{L"ClientZips.txt", L"ClientZips.txt.bak", L"_ZS2UI.zip"}))
         << "left behind or removed too much";
-    // The backup says a theme was applied here, which is no longer.
-    EXPECT_NE(HintText().find(L"UI已不再生效"), std::wstring::npos);
+    // The player put the client's list back: the hint says so, not in red.
+    EXPECT_NE(HintText().find(L"游戏自己的原列表"), std::wstring::npos) << HintText().size();
+    EXPECT_NE(HintColor().bgr, 0x0000FFu);
 
     // Again: the list is the original already, and nothing of ours is left.
     const std::wstring again = Restore();

@@ -64,6 +64,33 @@ TEST(CheckGameFolder, SaysWhatTheFolderHoldsAndWhenAWriteMustAsk) {
                     WriteFileBytes(JoinPath(f, L"ClientZips.txt"), std::string(64, '\0'));
          },
          true, L"不像游戏的包列表", false},
+        {"the client's list in UTF-16",
+         [](const std::wstring& f) {
+             return CreateDirectoryW(f.c_str(), nullptr) &&
+                    WriteFileBytes(JoinPath(f, L"ClientZips.txt"),
+                                   std::string("\xff\xfe" "A\0.\0z\0i\0p\0", 12));
+         },
+         false, L"尚未应用", false},
+        {"a list whose names cannot be read",
+         [](const std::wstring& f) {
+             return CreateDirectoryW(f.c_str(), nullptr) &&
+                    WriteFileBytes(JoinPath(f, L"ClientZips.txt"), "Aatrox.zip\r\n\xce\xd2.zip");
+         },
+         true, L"第 2 行含有非 ASCII 字符", false},
+        {"the client's list put back from the backup",
+         [](const std::wstring& f) {
+             return CreateDirectoryW(f.c_str(), nullptr) &&
+                    WriteFileBytes(JoinPath(f, L"ClientZips.txt"), "Aatrox.zip\r\nPatchData.zip") &&
+                    WriteFileBytes(JoinPath(f, L"ClientZips.txt.bak"), "Aatrox.zip\r\nPatchData.zip");
+         },
+         false, L"游戏自己的原列表", false},
+        {"the client's list written over ours",
+         [](const std::wstring& f) {
+             return CreateDirectoryW(f.c_str(), nullptr) &&
+                    WriteFileBytes(JoinPath(f, L"ClientZips.txt"), "Aatrox.zip\r\nYone.zip") &&
+                    WriteFileBytes(JoinPath(f, L"ClientZips.txt.bak"), "Aatrox.zip\r\nPatchData.zip");
+         },
+         true, L"UI已不再生效", false},
     };
     TempFolder root;
     int serial = 0;

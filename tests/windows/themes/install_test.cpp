@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/path_text.h"
 #include "platform/scoped_handles.h"
 #include "test_support.h"
+#include "themes/client_list.h"
 #include "themes/install_commands.h"
 #include "themes/restore_command.h"
 
@@ -104,6 +106,99 @@ TEST(ApplyTheme, AListThatCannotBeKeptIsNotReplaced) {
     EXPECT_NE(outcome.message.find(L"本次没有写入新的列表"), std::wstring::npos);
     EXPECT_EQ(ReadFileBytes(list), kClientList);
     EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"ClientZips.txt"});
+}
+
+// `ascii` as Notepad saves it as "Unicode": UTF-16 LE with a byte-order mark.
+std::string Utf16(std::string_view ascii) {
+    std::string bytes = "\xff\xfe";
+    for (const char c : ascii) bytes += {c, '\0'};
+    return bytes;
+}
+
+TEST(ApplyTheme, KeepsEveryNameOfAListSavedInAnotherShape) {
+    const std::string expected = kClientList + "\r\n_ZQUI.zip";
+    for (const std::string& shape :
+         {Utf16(kClientList), "\xef\xbb\xbf" + kClientList, std::string("Aatrox.zip\rDatas.zip\rPatchData.zip")}) {
+        TempFolder folder;
+        const std::wstring list = In(folder, "ClientZips.txt");
+        ASSERT_TRUE(WriteFileBytes(list, shape));
+        const InstallOutcome outcome = ApplyTheme(Themes(), Themes()[5], folder.path());
+        EXPECT_TRUE(outcome.written);
+        EXPECT_EQ(outcome.message, kApplied);
+        EXPECT_EQ(ReadFileBytes(list), expected);
+        // The player's file is kept byte for byte, and restore gives it back.
+        EXPECT_EQ(ReadFileBytes(In(folder, "ClientZips.txt.bak")), shape);
+        EXPECT_TRUE(RestoreOriginal(Themes(), folder.path()).folderLookedAt);
+        EXPECT_EQ(ReadFileBytes(list), shape);
+    }
+}
+
+TEST(ApplyTheme, OurListGivesTheClientsNamesWhenTheBackupCannotBeRead) {
+    TempFolder folder;
+    const std::wstring list = In(folder, "ClientZips.txt");
+    const std::wstring backup = In(folder, "ClientZips.txt.bak");
+    const std::string client = kClientList + "\r\nYone.zip";
+    ASSERT_TRUE(WriteFileBytes(list, client));
+    ASSERT_TRUE(ApplyTheme(Themes(), Themes()[3], folder.path()).written);
+    const std::string expected = client + "\r\n_ZS2UI.zip";
+
+    // A backup too large to be a list (a byte over the limit), then a
+    // folder in its place: our list holds the client's names.
+    ASSERT_TRUE(DeleteFileW(backup.c_str()));
+    ASSERT_TRUE(WriteFileBytes(backup, std::string(kListReadLimit + 1, 'x')));
+    InstallOutcome outcome = ApplyTheme(Themes(), Themes()[4], folder.path());
+    EXPECT_TRUE(outcome.written);
+    EXPECT_EQ(ReadFileBytes(list), expected);
+    ASSERT_TRUE(DeleteFileW(backup.c_str()));
+    ASSERT_TRUE(CreateDirectoryW(backup.c_str(), nullptr));
+    outcome = ApplyTheme(Themes(), Themes()[1], folder.path());
+    EXPECT_TRUE(outcome.written);
+    EXPECT_EQ(outcome.message, kApplied);
+    EXPECT_EQ(ReadFileBytes(list), client + "\r\n_ZdjjUI.zip");
+}
+
+TEST(ApplyTheme, AListWhoseNamesCannotBeReadIsRefusedAndNamed) {
+    const std::string nulInName = "Aatrox.zip\r\nDa" + std::string(1, '\0') + "tas.zip";
+    const struct {
+        std::string list;
+        std::optional<std::string> backup;
+        const char* refused;  // the file named
+        const wchar_t* cause;
+    } cases[] = {
+        {nulInName, std::nullopt, "ClientZips.txt", L"第 2 行含有空字符"},
+        {Utf16(kClientList).substr(2), kClientList, "ClientZips.txt", L"第 1 行含有空字符"},
+        {"Aatrox.zip\r\n\xce\xd2.zip", std::nullopt, "ClientZips.txt", L"第 2 行含有非 ASCII 字符"},
+        {std::string(64, '\0'), "Aatrox.zip\r\n\xce\xd2.zip", "ClientZips.txt.bak",
+         L"第 2 行含有非 ASCII 字符"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        TempFolder folder;
+        const std::wstring list = In(folder, "ClientZips.txt");
+        const std::wstring backup = In(folder, "ClientZips.txt.bak");
+        ASSERT_TRUE(WriteFileBytes(list, c.list));
+        if (c.backup) ASSERT_TRUE(WriteFileBytes(backup, *c.backup));
+        const InstallOutcome outcome = ApplyTheme(Themes(), Themes()[2], folder.path());
+        EXPECT_FALSE(outcome.written);
+        EXPECT_NE(outcome.message.find(L"“" + In(folder, c.refused) + L"”"), std::wstring::npos);
+        EXPECT_NE(outcome.message.find(c.cause), std::wstring::npos);
+        EXPECT_EQ(ReadFileBytes(list), c.list);
+        if (c.backup) EXPECT_EQ(ReadFileBytes(backup), *c.backup);
+        EXPECT_EQ(folder.Names().size(), c.backup ? 2u : 1u);
+    }
+
+    // LF line ends that CR LF would make longer than any list is read: the
+    // list is not written, so that restore can still read it.
+    TempFolder folder;
+    const std::wstring list = In(folder, "ClientZips.txt");
+    std::string longList;
+    while (longList.size() + 8 <= kListReadLimit) longList += "Ab.zip\n";
+    ASSERT_TRUE(WriteFileBytes(list, longList));
+    const InstallOutcome outcome = ApplyTheme(Themes(), Themes()[2], folder.path());
+    EXPECT_FALSE(outcome.written);
+    EXPECT_NE(outcome.message.find(L"“" + list + L"”"), std::wstring::npos);
+    EXPECT_NE(outcome.message.find(L"文件过大"), std::wstring::npos);
+    EXPECT_EQ(ReadFileBytes(list), longList);
 }
 
 TEST(RestoreOriginal, PutsTheBackupBackAndRemovesOnlyTheBytesOfOurPackages) {
