@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "app/colors.h"
@@ -11,6 +12,7 @@
 #include "app/theme_handlers.h"
 #include "app/window_handlers.h"
 #include "app/resource_ids.h"
+#include "platform/background_work.h"
 #include "platform/dpi.h"
 #include "platform/file_io.h"
 #include "platform/path_text.h"
@@ -110,7 +112,8 @@ const EventBinding kEventTable[] = {
     {Control::Timer1, Event::Periodic, DoNothing},
 };
 // A folder dropped on the window is not an event of this table: it carries
-// the folder, and goes straight to UseGameFolder (WM_DROPFILES below).
+// the folder, and goes to UseGameFolder once the item has been looked at
+// (WM_DROPFILES below).
 
 // Extra entries of the window's system menu, below its own, in this order.
 // The ids are multiples of 16 below 0xF000, as WM_SYSCOMMAND requires.
@@ -493,8 +496,16 @@ void ChooseDroppedFolder(HDROP drop) {
     if (DragQueryFileW(drop, 0, path.data(), length + 1) != length) return;
     path.resize(length);
     owner.reset();  // released before the handler, which may show a message
-    const std::wstring folder = FolderOfDroppedItem(path);
-    if (!folder.empty()) UseGameFolder(folder);
+    // What the item is, a folder or a file, is looked at beside the window:
+    // it may be on a drive that answers slowly. A folder chosen meanwhile
+    // (with the picker, say) is the user's later choice and stays.
+    auto folder = std::make_shared<std::wstring>();
+    const std::wstring boxAtDrop = ReadText(Control::EditBox1);
+    RunBeside([path, folder] { *folder = FolderOfDroppedItem(path); },
+              [folder, boxAtDrop] {
+                  if (!folder->empty() && ReadText(Control::EditBox1) == boxAtDrop)
+                      UseGameFolder(*folder);
+              });
 }
 
 void AddSystemMenuEntries(HWND window) {

@@ -180,8 +180,7 @@ void ShowThemePreview(std::string_view address) {
     // Then the download, re-encoded on a worker; its picture replaces the
     // one shown and is kept (TakeEncodedPreview). When no picture comes of
     // it, what is shown stays.
-    std::string responseHeaders;
-    std::string downloaded = DownloadPreview(address, {}, &responseHeaders);
+    std::string downloaded = DownloadPreview(address);
     const HWND window = MainWindow();
     if (downloaded.empty() || QuitPending() || !window) return;
     auto worker =

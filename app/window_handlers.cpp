@@ -1,6 +1,7 @@
 #include "app/window_handlers.h"
 
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <functional>
@@ -66,10 +67,53 @@ bool ShowLastFolderCheck() {
     return true;
 }
 
+// Runs on a worker: the shell looks at the folder itself. It is told to
+// finish its work before it returns (the worker goes on to other work)
+// and to show no dialog of its own (the window's thread tells a failure).
 bool ShellOpens(const wchar_t* verb, const std::wstring& folder) {
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, verb, folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    return result > 32;
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = verb;
+    info.lpFile = folder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExW(&info) != FALSE;
+}
+
+// The shell wants COM on the thread that calls it.
+class ComOnThisThread {
+public:
+    ComOnThisThread()
+        : initialized_(SUCCEEDED(
+              CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+    ~ComOnThisThread() {
+        if (initialized_) CoUninitialize();
+    }
+    ComOnThisThread(const ComOnThisThread&) = delete;
+    ComOnThisThread& operator=(const ComOnThisThread&) = delete;
+
+private:
+    bool initialized_;
+};
+
+// What came of opening a folder in Explorer.
+struct Opening {
+    bool finished = false;    // false: the work ended without an outcome (out of memory)
+    std::wstring folder;      // the existing folder; empty when the text names none
+    unsigned long error = 0;  // the shell's error, 0 when it opened the folder
+};
+
+Opening OpenInExplorer(const std::wstring& text) {
+    Opening opening;
+    opening.finished = true;
+    opening.folder = ExistingFolder(text);
+    if (opening.folder.empty()) return opening;
+    const ComOnThisThread com;
+    if (ShellOpens(L"explore", opening.folder) || ShellOpens(L"open", opening.folder))
+        return opening;
+    opening.error = GetLastError();
+    if (opening.error == 0) opening.error = ERROR_GEN_FAILURE;
+    return opening;
 }
 }  // namespace
 
@@ -152,19 +196,29 @@ void ShowInstructions() {
 
 void OpenGameFolder() {
     const std::wstring text = ReadText(Control::EditBox1);
-    const std::wstring folder = ExistingFolder(text);
-    if (folder.empty()) {
-        const std::wstring why = text.empty() ? std::wstring(L"还没有选择游戏目录。")
-                                              : L"“" + text + L"”不是一个存在的文件夹。";
-        Runtime().ShowMessage(why + L"\r\n" + kChooseFolderAdvice, kMessageOkOnly,
-                              kOpenFolderTitle);
+    if (text.empty()) {
+        Runtime().ShowMessage(std::wstring(L"还没有选择游戏目录。\r\n") + kChooseFolderAdvice,
+                              kMessageOkOnly, kOpenFolderTitle);
         return;
     }
-    if (ShellOpens(L"explore", folder) || ShellOpens(L"open", folder)) return;
-    const unsigned long error = GetLastError();
-    Runtime().ShowMessage(
-        L"无法在资源管理器中打开“" + folder + L"”（错误代码 " + std::to_wstring(error) + L"）。",
-        kMessageOkOnly, kOpenFolderTitle);
+    // Whether the folder exists, and Explorer opening it, is file work: the
+    // folder may be on a drive that answers slowly.
+    auto opening = std::make_shared<Opening>();
+    RunBeside([text, opening] { *opening = OpenInExplorer(text); },
+              [text, opening] {
+                  if (!opening->finished) return;  // nothing is known of the folder
+                  if (opening->folder.empty()) {
+                      Runtime().ShowMessage(
+                          L"“" + text + L"”不是一个存在的文件夹。\r\n" + kChooseFolderAdvice,
+                          kMessageOkOnly, kOpenFolderTitle);
+                      return;
+                  }
+                  if (opening->error == 0) return;
+                  Runtime().ShowMessage(L"无法在资源管理器中打开“" + opening->folder +
+                                            L"”（错误代码 " + std::to_wstring(opening->error) +
+                                            L"）。",
+                                        kMessageOkOnly, kOpenFolderTitle);
+              });
 }
 
 void ShowAbout() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The work of the picture probe and of the decode that follows it, on the
-worst-case pictures of the largest body a preview host may send (64 MiB):
+worst-case pictures of 64 MiB, eight times the largest body a request
+keeps (8 MiB), so that the probe's own limits on work are what stops them:
 shapes that make a decoder walk many small parts (chunks, segments, scans,
 extensions, sub-blocks, directories, strips) or read the same bytes over
 and over (overlapping icon entries and TIFF strips), each just past the
@@ -14,6 +15,8 @@ those of the preview's re-encoding after it (probe, decode, shrink,
 quantise, GIF encode), each file in a program of its own, ended after
 --timeout seconds. With --native, the probe's CPU seconds of a native
 build too (build it without sanitizers for figures). Prints the worst.
+Runs in the benchmarks' own Wine session (build/windows/wine/slot-bench),
+started and stopped here, also on Ctrl+C.
 """
 
 import argparse
@@ -30,7 +33,10 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-CAP = 64 * 1024 * 1024  # the largest response body a request keeps
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+from desktop import bench_state, wine_session  # noqa: E402
+CAP = 64 * 1024 * 1024  # eight times the largest response body a request keeps
 SIDE = 1448  # the largest square within the pixel budget of 2^21
 
 # The corpus generator's helpers (chunks, LZW, TIFF and icon layout).
@@ -311,6 +317,11 @@ def main():
     parser.add_argument("--timeout", type=float, default=120)
     parser.add_argument("names", nargs="*")
     args = parser.parse_args()
+    with wine_session(ROOT, bench_state(args.build_dir)) as state:
+        return run(args, state)
+
+
+def run(args, state):
     folder = tempfile.mkdtemp(prefix="quorvel-probe-work-")
     try:
         files = []
@@ -328,7 +339,7 @@ def main():
                                  + [os.path.join(folder, n) for n, _, _ in files],
                                  capture_output=True, text=True, check=True).stdout
             native = parse(out)
-        env = dict(os.environ, QUORVEL_WINE_STATE=os.path.join(os.path.abspath(args.build_dir), "wine"))
+        env = dict(os.environ, QUORVEL_WINE_STATE=str(state))
         exe = os.path.join(os.path.abspath(args.build_dir), "bench", "probe_work_bench.exe")
         print(f"{'file':42} {'MiB':>6} {'expected':8} {'verdict':14} {'native':>8} {'probe':>8} {'probe+decode':>12}"
               f" {'GIF KB':>7} {'wall':>7}")

@@ -22,15 +22,28 @@ std::string ChooseUserAgent(std::string_view headerText) {
     return TrimSpaces(TextBetween(headerText, "User-Agent:", "\r\n"));
 }
 
-std::uint32_t RequestFlags(bool secure, bool cookiesGiven) {
+std::uint32_t RequestFlags(bool secure) {
     if (secure) {
         return kFlagSecure | kAlwaysFlags;
     }
-    std::uint32_t flags = kFlagReload | kAlwaysFlags | kFlagIgnoreRedirectToHttps;
-    if (cookiesGiven) {
-        flags |= kFlagNoCookies;
+    return kFlagReload | kAlwaysFlags | kFlagIgnoreRedirectToHttps;
+}
+
+void AimConnection(RequestPlan& plan) {
+    const bool viaProxy = plan.useProxy && !plan.secure;
+    plan.connectHost = viaProxy ? plan.proxyHost : plan.host;
+    plan.connectPort = viaProxy ? plan.proxyPort : plan.port;
+}
+
+std::string WithCookieLine(std::string_view headers, std::string_view storedCookies) {
+    std::string sent(headers);
+    if (storedCookies.empty()) {
+        return sent;
     }
-    return flags;
+    if (!sent.empty() && sent.back() != '\n') {
+        sent.append("\r\n");  // the caller's last line keeps its own end
+    }
+    return sent.append("Cookie: ").append(storedCookies).append("\r\n");
 }
 
 std::string CompleteHeaders(std::string_view headerText, std::string_view normalizedAddress,
@@ -62,6 +75,26 @@ std::string CompleteHeaders(std::string_view headerText, std::string_view normal
     return headers;
 }
 
+namespace {
+
+// True when a line of the header text begins with "Cookie:" (any case).
+bool HasCookieLine(std::string_view headerText) {
+    std::size_t lineStart = 0;
+    while (lineStart < headerText.size()) {
+        if (StartsWithText(headerText.substr(lineStart), "Cookie:", Case::Ignore)) {
+            return true;
+        }
+        const std::size_t lineEnd = headerText.find('\n', lineStart);
+        if (lineEnd == std::string_view::npos) {
+            break;
+        }
+        lineStart = lineEnd + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 RequestPlan PlanRequest(const RequestRecord& request) {
     RequestPlan plan;
     plan.address = NormalizeAddress(AsText(request[RecordSlot::Address]));
@@ -81,12 +114,14 @@ RequestPlan PlanRequest(const RequestRecord& request) {
     plan.useProxy = !proxy.empty();
     if (plan.useProxy) {
         plan.proxyList = std::string(kProxyListPrefix).append(proxy);
+        plan.proxyHost = UrlHost(NormalizeAddress(proxy));
+        plan.proxyPort = UrlPort(NormalizeAddress(proxy));
     }
-    plan.connectHost = plan.useProxy ? UrlHost(NormalizeAddress(proxy)) : plan.host;
-    plan.connectPort = plan.useProxy ? UrlPort(NormalizeAddress(proxy)) : plan.port;
-    plan.flags = RequestFlags(plan.secure, !TrimSpaces(cookies).empty());
+    AimConnection(plan);
+    plan.flags = RequestFlags(plan.secure);
     plan.followRedirects = followRedirects;
     plan.headers = CompleteHeaders(headerText, plan.address, plan.verb, body, cookies);
+    plan.sendStoredCookies = TrimSpaces(cookies).empty() && !HasCookieLine(headerText);
     plan.headersWithoutBody = CompleteHeaders(headerText, plan.address, "GET", {}, {});
     if (plan.verb == "GET") {
         plan.send = SendMode::Headers;
@@ -142,6 +177,10 @@ std::string RedirectAddress(std::string_view address, std::string_view location)
     return std::string(origin).append(path).append(location);
 }
 
+bool RedirectAllowed(const RequestPlan& plan, std::string_view next) {
+    return !plan.secure || IsSecureAddress(next);
+}
+
 RequestPlan RedirectedPlan(const RequestPlan& plan, std::string next, unsigned status) {
     RequestPlan redirected = plan;
     redirected.address = std::move(next);
@@ -150,11 +189,8 @@ RequestPlan RedirectedPlan(const RequestPlan& plan, std::string next, unsigned s
     redirected.path = UrlPath(redirected.address);
     redirected.port = UrlPort(redirected.address);
     redirected.portValid = redirected.port >= 0 && redirected.port <= 65535;
-    if (!redirected.useProxy) {
-        redirected.connectHost = redirected.host;
-        redirected.connectPort = redirected.port;
-    }
-    redirected.flags = RequestFlags(redirected.secure, (plan.flags & kFlagNoCookies) != 0);
+    AimConnection(redirected);
+    redirected.flags = RequestFlags(redirected.secure);
     if (status == 303 || ((status == 301 || status == 302) && plan.verb == "POST")) {
         redirected.verb = "GET";
         redirected.send = SendMode::Headers;
@@ -163,35 +199,24 @@ RequestPlan RedirectedPlan(const RequestPlan& plan, std::string next, unsigned s
     return redirected;
 }
 
-std::vector<CookieToStore> CookiesToStore(std::string_view rawHeaders, std::string_view host) {
+std::vector<CookieToStore> CookiesToStore(const std::vector<std::string>& setCookieValues,
+                                          std::string_view host) {
     std::vector<CookieToStore> cookies;
-    constexpr std::string_view kHeaderName = "Set-Cookie:";
-    std::size_t lineStart = 0;
-    while (lineStart < rawHeaders.size()) {
-        std::size_t lineEnd = rawHeaders.find('\n', lineStart);
-        if (lineEnd == std::string_view::npos) {
-            lineEnd = rawHeaders.size();
+    for (std::string_view value : setCookieValues) {
+        if (cookies.size() == kMaxStoredCookies) {
+            break;
         }
-        std::string_view line = rawHeaders.substr(lineStart, lineEnd - lineStart);
-        lineStart = lineEnd + 1;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (!StartsWithText(line, kHeaderName, Case::Ignore)) {
-            continue;
-        }
-        line.remove_prefix(kHeaderName.size());
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
-            line.remove_prefix(1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+            value.remove_prefix(1);
         }
         CookieToStore cookie;
         cookie.url = std::string("http://").append(host);
-        const std::size_t equals = line.find('=');
+        const std::size_t equals = value.find('=');
         if (equals == std::string_view::npos) {
-            cookie.data = std::string(line);
+            cookie.data = std::string(value);
         } else {
-            cookie.name = std::string(line.substr(0, equals));
-            cookie.data = std::string(line.substr(equals + 1));
+            cookie.name = std::string(value.substr(0, equals));
+            cookie.data = std::string(value.substr(equals + 1));
         }
         cookies.push_back(std::move(cookie));
     }

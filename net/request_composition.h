@@ -30,10 +30,13 @@ constexpr std::uint32_t kFlagNoUi = 0x00000200u;
 // (the program keeps its pictures in memory for the run), no
 // authentication challenge is ever answered (WinInet would otherwise log on
 // with the player's Windows credentials to a host that asks for NTLM or
-// Negotiate), no dialog is shown, and WinInet follows no redirect on its own
-// (the worker follows them itself, a bounded number of times).
+// Negotiate), no dialog is shown, WinInet follows no redirect on its own
+// (the worker follows them itself, a bounded number of times), and WinInet
+// leaves cookies alone: the worker sends the stored ones and stores at most
+// kMaxStoredCookies of an answer itself, where WinInet would store every
+// one of them inside HttpSendRequest (10,000 take Wine over a minute).
 constexpr std::uint32_t kAlwaysFlags =
-    kFlagNoCacheWrite | kFlagNoAuth | kFlagNoUi | kFlagNoAutoRedirect;
+    kFlagNoCacheWrite | kFlagNoAuth | kFlagNoUi | kFlagNoAutoRedirect | kFlagNoCookies;
 
 inline constexpr std::string_view kDefaultUserAgent =
     "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727; "
@@ -83,12 +86,17 @@ struct RequestPlan {
     std::string userAgent;
     bool useProxy = false;
     std::string proxyList;  // "http=" + proxy, for the http scheme only
-    // Where the TCP connection goes: the proxy's host and port (80 when it
-    // names none) when there is a proxy, else the host and port.
+    std::string proxyHost;  // the proxy's host and port (80 when it names none)
+    int proxyPort = 0;
+    // Where WinInet's TCP connection goes (see AimConnection).
     std::string connectHost;
     int connectPort = 0;
     std::uint32_t flags = 0;
-    std::string headers;  // the complete header text that is sent
+    std::string headers;  // the complete header text, before any stored cookies
+    // The host's stored cookies go along (a Cookie line added by
+    // WithCookieLine): not when the caller gave a cookie text of its own, or
+    // a Cookie line in its header text.
+    bool sendStoredCookies = false;
     SendMode send = SendMode::None;
     bool followRedirects = false;  // the worker follows redirects (up to kMaxRedirects)
     // The header text for a request that turns into a GET on a redirect
@@ -105,8 +113,19 @@ std::string NormalizeAddress(std::string_view address);
 // default agent.
 std::string ChooseUserAgent(std::string_view headerText);
 
-// Request flags for the given choices, kAlwaysFlags included.
-std::uint32_t RequestFlags(bool secure, bool cookiesGiven);
+// Request flags for the given choice, kAlwaysFlags included.
+std::uint32_t RequestFlags(bool secure);
+
+// Where WinInet connects for `plan`: the proxy for an http address, and
+// the host itself for an https one, since the proxy list names a proxy for
+// the http scheme only (WinInet on Windows goes direct for a scheme that
+// the list does not name).
+void AimConnection(RequestPlan& plan);
+
+// `headers` with a Cookie line carrying `storedCookies` (the "a=1; b=2"
+// text of the cookie store) added at the end, on a line of its own; as it
+// is when there are none.
+std::string WithCookieLine(std::string_view headers, std::string_view storedCookies);
 
 // The header text completed with the default Accept, Referer and
 // Accept-Language lines (in that order), and for a POST with a body the
@@ -130,6 +149,10 @@ bool IsRedirectStatus(unsigned status);
 // control characters in it.
 std::string RedirectAddress(std::string_view address, std::string_view location);
 
+// False for a redirect that WinInet refuses: from an https address to one
+// that is not https (the answer would leave the secure connection).
+bool RedirectAllowed(const RequestPlan& plan, std::string_view next);
+
 // The plan for the next request of a redirect with `status` to `next` (a
 // RedirectAddress): host, path, port and security of the new address; a
 // 303, and a 301 or 302 after a POST, continue as a GET without body.
@@ -141,8 +164,10 @@ struct CookieToStore {
     std::string data;  // the value and every attribute after it
 };
 
-// The cookies that the raw response headers set: one for each line that
-// begins with "Set-Cookie:" (ignoring case), split at its first "=".
-std::vector<CookieToStore> CookiesToStore(std::string_view rawHeaders, std::string_view host);
+// The cookies to store from the values of an answer's Set-Cookie headers,
+// in their order: the first kMaxStoredCookies, each split at its first "="
+// (the value and attributes after it), for the address "http://" + host.
+std::vector<CookieToStore> CookiesToStore(const std::vector<std::string>& setCookieValues,
+                                          std::string_view host);
 
 }  // namespace quorvel

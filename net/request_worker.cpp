@@ -141,18 +141,48 @@ void LimitWaitsToTheCallersLimit(RequestJob& job) {
     }
 }
 
-// Sends the header text, and for a POST with a body the body as optional
-// data. The send's own result is not needed: a failed send shows as an
-// empty body and no response headers. False when the caller gave up.
+// The host's stored cookies for `address`, as the "a=1; b=2" text that a
+// Cookie line carries (HttpOnly ones included, as WinInet sends them);
+// empty when there are none.
+std::string StoredCookies(const std::string& address) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        DWORD size = 0;
+        if (!InternetGetCookieExA(address.c_str(), nullptr, nullptr, &size,
+                                  INTERNET_COOKIE_HTTPONLY, nullptr) ||
+            size == 0) {
+            return {};
+        }
+        std::string buffer(size, '\0');
+        DWORD length = size;
+        if (InternetGetCookieExA(address.c_str(), nullptr, buffer.data(), &length,
+                                 INTERNET_COOKIE_HTTPONLY, nullptr)) {
+            buffer.resize(std::min<std::size_t>(length, buffer.size()));
+            return std::string(AsText(buffer));
+        }
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+            return {};
+        }
+        // Another worker stored a cookie in between: ask for the size again.
+    }
+    return {};
+}
+
+// Sends the header text (with the host's stored cookies when the plan says
+// so), and for a POST with a body the body as optional data. The send's
+// own result is not needed: a failed send shows as an empty body and no
+// response headers. False when the caller gave up.
 bool SendRequest(RequestJob& job, const RequestPlan& plan, std::string& body) {
     if (plan.send == SendMode::None) {
         return !job.Abandoned();
     }
-    const DWORD headerLength = static_cast<DWORD>(plan.headers.size());
-    const char* headers = plan.headers.empty() ? nullptr : plan.headers.c_str();
+    const std::string headers = plan.sendStoredCookies
+                                    ? WithCookieLine(plan.headers, StoredCookies(plan.address))
+                                    : plan.headers;
+    const DWORD headerLength = static_cast<DWORD>(headers.size());
+    const char* headerText = headers.empty() ? nullptr : headers.c_str();
     const bool withBody = plan.send == SendMode::WithBody;
     return job.CallThatWaits([&](HINTERNET request) {
-        HttpSendRequestA(request, headers, headerLength, withBody ? body.data() : nullptr,
+        HttpSendRequestA(request, headerText, headerLength, withBody ? body.data() : nullptr,
                          withBody ? static_cast<DWORD>(body.size()) : 0);
     });
 }
@@ -252,13 +282,13 @@ std::string LocationHeader(HINTERNET request) {
     return std::string(AsText(buffer));
 }
 
-// The response's Set-Cookie lines, at most kMaxStoredCookies, each asked
-// for by its index: for a caller that does not want the raw headers, whose
-// whole text Wine 8 builds in time that grows with the square of their
-// number (over five minutes of CPU for a response of 100,000 header lines).
-std::string SetCookieLines(HINTERNET request) {
-    std::string lines;
-    for (DWORD index = 0; index < kMaxStoredCookies;) {
+// The values of the answer's first kMaxStoredCookies Set-Cookie headers,
+// each asked for by its index (WinInet's parsed headers, never the raw
+// header text, whose whole text Wine 8 builds in time that grows with the
+// square of the header count: over five minutes for 100,000 lines).
+std::vector<std::string> SetCookieValues(HINTERNET request) {
+    std::vector<std::string> values;
+    for (DWORD index = 0; values.size() < kMaxStoredCookies;) {
         std::string value(4096, '\0');
         DWORD length = static_cast<DWORD>(value.size());
         const DWORD asked = index;
@@ -269,19 +299,19 @@ std::string SetCookieLines(HINTERNET request) {
         }
         if (index == asked) break;  // no progress: the end
         value.resize(std::min<std::size_t>(length, value.size()));
-        lines.append("Set-Cookie: ").append(AsText(value)).append("\r\n");
+        values.emplace_back(AsText(value));
     }
-    return lines;
+    return values;
 }
 
-// Puts the cookies that the response sets into WinInet's cookie store, at
-// most kMaxStoredCookies of them.
-void StoreCookies(std::string_view rawHeaders, std::string_view host) {
-    std::vector<CookieToStore> cookies = CookiesToStore(rawHeaders, host);
-    if (cookies.size() > kMaxStoredCookies) cookies.resize(kMaxStoredCookies);
-    for (const CookieToStore& cookie : cookies) {
-        InternetSetCookieA(cookie.url.c_str(), cookie.name.empty() ? nullptr : cookie.name.c_str(),
-                           cookie.data.c_str());
+// Stores the cookies that the answer sets, as WinInet would have stored
+// them had it been left to (HttpOnly ones included): at most
+// kMaxStoredCookies of one answer, for the address "http://" + host.
+void StoreCookies(HINTERNET request, std::string_view host) {
+    for (const CookieToStore& cookie : CookiesToStore(SetCookieValues(request), host)) {
+        InternetSetCookieExA(cookie.url.c_str(),
+                             cookie.name.empty() ? nullptr : cookie.name.c_str(),
+                             cookie.data.c_str(), INTERNET_COOKIE_HTTPONLY, 0);
     }
 }
 
@@ -394,7 +424,11 @@ bool RunRequestExchange(RequestJob& job) {
             job.CloseHandles();
             return false;
         }
-        // Where the connection goes: the proxy when there is one.
+        // Where WinInet connects (AimConnection): the proxy for an http
+        // address, the host itself for an https one. Wine 8's WinInet sends
+        // an https request through a proxy named for http as well (Windows
+        // goes direct), so under Wine the probe can find a host that WinInet
+        // then does not reach; the program itself names no proxy.
         if (plan.portValid && plan.connectPort > 0 && plan.connectPort <= 65535 &&
             !HostTakesConnections(job, plan.connectHost, plan.connectPort)) {
             if (job.Abandoned()) {
@@ -413,13 +447,18 @@ bool RunRequestExchange(RequestJob& job) {
             return false;
         }
         const HINTERNET request = job.Get(RequestJob::Handle::Request);
+        // Every answer's cookies are stored, a redirect's too, as WinInet
+        // stores them when it is left to.
+        StoreCookies(request, plan.host);
         const unsigned status = StatusCode(request);
         if (!plan.followRedirects || !IsRedirectStatus(status)) {
             break;
         }
         std::string next = RedirectAddress(plan.address, LocationHeader(request));
         job.CloseHandles();
-        if (next.empty() || redirects == kMaxRedirects) {
+        // One redirect too many, one it cannot follow, or one from https to
+        // http (which WinInet refuses): the request fails.
+        if (next.empty() || redirects == kMaxRedirects || !RedirectAllowed(plan, next)) {
             return WriteAnswer(job, std::move(record));  // failed: an empty body
         }
         plan = RedirectedPlan(plan, std::move(next), status);
@@ -429,18 +468,14 @@ bool RunRequestExchange(RequestJob& job) {
         return false;
     }
     // The raw headers only for a caller that wants them (their text can cost
-    // WinInet minutes, see SetCookieLines); the cookies either way.
-    const HINTERNET request = job.Get(RequestJob::Handle::Request);
-    std::string cookieLines;
+    // WinInet minutes, see SetCookieValues).
     if (job.WantsResponseHeaders()) {
-        record[RecordSlot::ResponseHeaders] = RawResponseHeaders(request);
+        record[RecordSlot::ResponseHeaders] =
+            RawResponseHeaders(job.Get(RequestJob::Handle::Request));
     } else {
         record[RecordSlot::ResponseHeaders].clear();
-        cookieLines = SetCookieLines(request);
     }
     job.CloseHandles();
-    StoreCookies(job.WantsResponseHeaders() ? record[RecordSlot::ResponseHeaders] : cookieLines,
-                 plan.host);
     return WriteAnswer(job, std::move(record));
 }
 

@@ -35,11 +35,10 @@ struct RequestOptions;
 
 // Tells whether the worker thread of a request still runs. A worker can
 // outlive its call: after the limit the call returns at once and lets the
-// worker end alone, which it does within about a second, except where only
-// the HTTP stack itself could end it (WinInet busy parsing a response of
-// 100,000 header lines, or building the cookie header from 10,000 stored
-// cookies: a minute or more of CPU under Wine). A caller that must not
-// start a second such worker for the same thing checks this first.
+// worker end alone, which it does within about a second. Only a caller that
+// asks for the raw response headers can keep it longer, inside WinInet
+// (under Wine the text of 100,000 header lines takes minutes). A caller
+// that must not start a second worker for the same thing checks this first.
 class WorkerWatch {
 public:
     bool Running() const { return running_ && running_->load(std::memory_order_acquire); }

@@ -48,7 +48,7 @@ RECT WindowRectForClient(const RECT& client, DWORD style, DWORD exStyle, int dpi
     if (!adjustForDpi || !adjustForDpi(&frame, style, FALSE, exStyle, static_cast<UINT>(dpi))) {
         frame = RECT{0, 0, 0, 0};
         AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-        // Windows 7 and 8: the system's frame, at the system DPI.
+        // Before Windows 10 1607: the system's frame, at the system DPI.
         const int system = SystemDpi();
         if (system != dpi) {
             frame.left = MulDiv(frame.left, dpi, system);

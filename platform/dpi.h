@@ -1,8 +1,9 @@
 #pragma once
 // The DPI of windows and of the system, for programs that declare
 // themselves DPI aware. The functions that know a window's own DPI arrived
-// with Windows 10; where they are missing (Windows 7 and 8) the system DPI
-// stands for every window, as it does there for a system-aware program.
+// with Windows 10 1607; where they are missing (Windows 7, 8, 8.1 and 10
+// before 1607) the system DPI stands for every window, as it does there
+// for a system-aware program.
 
 #include <windows.h>
 

@@ -81,8 +81,9 @@ constexpr std::uint64_t kMaxImagePixels = std::uint64_t{1} << 21;
 // Limits on the work of walking a picture, apart from its pixels. The
 // previews have under a dozen chunks or segments and one scan; these
 // limits leave a wide margin over what any encoder writes for a picture
-// within the pixel budget, and keep the slowest 64 MiB file far under a
-// second of decoding (bench/probe_work.py prints the worst).
+// within the pixel budget, and keep the slowest 64 MiB file (eight times
+// the largest body a request keeps) far under a second of decoding
+// (bench/probe_work.py prints the worst).
 // PNG: chunks of any type. An encoder writes its image data in chunks of
 // 8 KiB or more; 16 MiB (the largest image data within the budget) in
 // 8 KiB chunks is 2048 of them.

@@ -36,8 +36,7 @@ std::string PreviewGif(std::string_view image) {
     return TranscodePreviewGif(image, kPreviewMaxWidth, kPreviewMaxHeight);
 }
 
-std::string DownloadPreview(std::string_view address, std::string_view proxy,
-                            std::string* responseHeaders) {
+std::string DownloadPreview(std::string_view address, std::string_view proxy) {
     // A GET with the default headers and time limit; whatever comes back
     // (a picture, an error page, the timeout text, nothing) is for the
     // re-encoding to judge, and only a picture comes out of it.
@@ -51,7 +50,6 @@ std::string DownloadPreview(std::string_view address, std::string_view proxy,
     if (worker.Running()) return {};
     RequestOptions options;
     options.proxy = proxy;
-    options.responseHeaders = responseHeaders;
     options.worker = &worker;
     return WebRequest(address, options);
 }

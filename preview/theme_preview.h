@@ -21,11 +21,12 @@ std::string PreviewGif(std::string_view image);
 
 // What the preview host answers for `address` (WebRequest: the window's
 // events are dispatched while it waits), for PreviewGif to make a picture
-// of; `responseHeaders`, when given, receives the raw response headers.
-// Nothing is requested, and an empty block comes back, while the worker of
-// an earlier download from `address` still runs.
-std::string DownloadPreview(std::string_view address, std::string_view proxy = {},
-                            std::string* responseHeaders = nullptr);
+// of. The raw response headers are not asked for: nothing uses them, and a
+// host that sends 100,000 header lines would keep the worker busy for
+// minutes while WinInet builds their text. Nothing is requested, and an
+// empty block comes back, while the worker of an earlier download from
+// `address` still runs.
+std::string DownloadPreview(std::string_view address, std::string_view proxy = {});
 
 // The pictures downloaded in this run, by address; used on the window's
 // thread only.

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Checks the built program file itself: a 64-bit Windows GUI program with
 the loader's protections asked for (ASLR with a high-entropy base, no
-executable data, aware of terminal servers), that imports only DLLs shipped
-with Windows, none of them COMCTL32, loads the
-DLLs that the window does not need at their first call rather than at
-start-up, and carries its icon, version information, manifest and the seven
-theme packages as resources.
+executable data, aware of terminal servers), with stack protection (every
+product library given calls the stack protector's check, and the program
+carries that check's runtime), that imports only DLLs shipped with
+Windows, none of them COMCTL32, loads the DLLs that the window does not
+need at their first call rather than at start-up, and carries its icon,
+version information, manifest and the seven theme packages as resources.
 
-    check_program.py PROGRAM PACKAGES_DIR
+    check_program.py PROGRAM PACKAGES_DIR [PRODUCT_LIBRARY...]
 """
 
 import re
@@ -38,6 +39,12 @@ REQUIRED_CHARACTERISTICS = {
     0x0100: "NX_COMPAT",
     0x8000: "TERMINAL_SERVER_AWARE",
 }
+# -fstack-protector-strong: a protected function compares its canary with
+# __stack_chk_guard on return and calls __stack_chk_fail when it changed;
+# GCC's libssp, linked into the program, supplies both, and its failure
+# message is in the program file.
+STACK_CHECK = "__stack_chk_fail"
+STACK_CHECK_RUNTIME = b"*** stack smashing detected ***"
 RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 10, 14, 16, 24
 PACKAGES = ["_JDDTB2.zip", "_ZdjjUI.zip", "_HKUI5.2.zip", "_MNUI.zip", "_ZS2UI.zip",
             "_ZQUI.zip", "_ZQ2UI.zip"]
@@ -108,8 +115,21 @@ def imported_names(dump, dll):
     return names
 
 
+def unprotected(libraries):
+    """The product libraries in which no code calls the stack check."""
+    missing = []
+    for library in libraries:
+        symbols = subprocess.run(["x86_64-w64-mingw32-nm", str(library)],
+                                 capture_output=True, text=True, check=True).stdout
+        if not any(line.split()[-2:] == ["U", STACK_CHECK] for line in symbols.splitlines()
+                   if line.strip()):
+            missing.append(Path(library).name)
+    return missing
+
+
 def main():
     program, packages = Path(sys.argv[1]), Path(sys.argv[2])
+    libraries = sys.argv[3:]
     pe = program.read_bytes()
     problems = []
     machine, magic, subsystem, characteristics, found = sections(pe)
@@ -120,6 +140,13 @@ def main():
     for bit, name in REQUIRED_CHARACTERISTICS.items():
         if not characteristics & bit:
             problems.append(f"DllCharacteristics 0x{characteristics:04X} lacks {name}")
+
+    for library in unprotected(libraries):
+        problems.append(f"{library} is built without stack protection (no call of {STACK_CHECK})")
+    rsrc = found.get(".rsrc")
+    outside_resources = pe[:rsrc[2]] + pe[rsrc[2] + rsrc[3]:] if rsrc else pe
+    if STACK_CHECK_RUNTIME not in outside_resources:
+        problems.append("the program carries no stack protector runtime (libssp)")
 
     dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(program)],
                           capture_output=True, text=True, check=True).stdout

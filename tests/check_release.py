@@ -3,7 +3,10 @@
 for byte: the program is linked again from the same objects for each run
 (a link time stamp would differ), and the archive's dates, permissions and
 order of entries are fixed. The archive holds the program, the Chinese
-read-me, the licence and SHA256SUMS that match them.
+read-me, the licence, BUILDINFO (the commit and the versions of the toolchain's
+packages, which another build must match to give the same bytes) and
+SHA256SUMS that match them. (What is compared is a relink in the same
+build tree, not a build from a clean checkout.)
 
     check_release.py --source-dir SRC --build-dir BUILD
 """
@@ -12,6 +15,7 @@ import argparse
 import hashlib
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -72,8 +76,10 @@ def main():
         with zipfile.ZipFile(archives[0]) as archive:
             folder = f"quorvel-{version}/"
             names = archive.namelist()
-            check(names == [folder + n for n in ("LICENSE.txt", "README.txt", "SHA256SUMS", "quorvel.exe")],
-                  f"the archive holds the licence, the read-me, the sums and the program, in order: {names}")
+            check(names == [folder + n for n in
+                            ("BUILDINFO", "LICENSE.txt", "README.txt", "SHA256SUMS", "quorvel.exe")],
+                  f"the archive holds the build information, the licence, the read-me, the sums and "
+                  f"the program, in order: {names}")
             check(all(i.date_time == (1980, 1, 1, 0, 0, 0) and i.external_attr >> 16 == 0o100644
                       for i in archive.infolist()), "fixed dates and permissions")
             files = {n[len(folder):]: archive.read(n) for n in names if n.startswith(folder)}
@@ -88,10 +94,24 @@ def main():
               licence.lstrip("\ufeff").replace("\r\n", "\n") ==
               (source / "LICENSE").read_text(encoding="utf-8"),
               "the licence is the repository's LICENSE (MIT, Quorvel developers)")
+        # BUILDINFO names the commit and the compiler and linker that built the program.
+        info = files.get("BUILDINFO", b"").decode("utf-8", errors="replace")
+        commit = subprocess.run(["git", "-C", str(source), "rev-parse", "HEAD"], text=True,
+                                stdout=subprocess.PIPE).stdout.strip()
+        found = [re.search(r'^set\(CMAKE_CXX_COMPILER "(.*)"\)$', f.read_text(), re.M)
+                 for f in build.glob("CMakeFiles/*/CMakeCXXCompiler.cmake")]
+        compiler = next((shutil.which(m.group(1)) for m in found if m), None)
+        packages = subprocess.run(["dpkg", "-S", compiler or "/nonexistent",
+                                   shutil.which("x86_64-w64-mingw32-ld") or "/nonexistent"], text=True,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+        owners = {line.split(":", 1)[0] for line in packages.splitlines() if ":" in line}
+        check(bool(commit) and f"commit: {commit}" in info and len(owners) == 2 and
+              all(re.search(rf"^{re.escape(p)} \S+$", info, re.M) for p in owners),
+              f"BUILDINFO names the commit and the packages of the compiler and linker {sorted(owners)}:\n{info}")
         sums = dict(reversed(line.split("  ", 1)) for line in files.get("SHA256SUMS", b"").decode().splitlines())
-        check(sorted(sums) == ["LICENSE.txt", "README.txt", "quorvel.exe"] and
+        check(sorted(sums) == ["BUILDINFO", "LICENSE.txt", "README.txt", "quorvel.exe"] and
               all(hashlib.sha256(files[n]).hexdigest() == sums[n] for n in sums),
-              f"SHA256SUMS matches the program, the read-me and the licence: {sorted(sums)}")
+              f"SHA256SUMS matches the program, the read-me, the licence and BUILDINFO: {sorted(sums)}")
     print(f"{len(failures)} failed")
     return 1 if failures else 0
 

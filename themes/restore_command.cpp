@@ -40,12 +40,38 @@ std::optional<PackageCheck> RemoveIfOurs(const std::wstring& folder, const Theme
     return check(PackageCheck::Result::Failed, FileAction::Delete);
 }
 
-std::vector<PackageCheck> RemoveOurPackages(const ThemeList& themes, const std::wstring& folder) {
+// Removes every package of `themes` that is ours but that of `keep`.
+std::vector<PackageCheck> RemoveOurPackages(const ThemeList& themes, const std::wstring& folder,
+                                            const Theme* keep) {
     std::vector<PackageCheck> packages;
     for (const Theme& theme : themes)
-        if (std::optional<PackageCheck> check = RemoveIfOurs(folder, theme))
-            packages.push_back(*check);
+        if (&theme != keep)
+            if (std::optional<PackageCheck> check = RemoveIfOurs(folder, theme))
+                packages.push_back(*check);
     return packages;
+}
+
+// Without a backup, our list in ClientZips.txt was written where there was
+// no list. When it is still the theme's own list, byte for byte, it goes,
+// and the folder has no list again, as before. One with names of the
+// client's in it stays: it is the only list there is.
+void RemoveOurOnlyList(const std::wstring& listPath, const std::string& list,
+                       RestoreOutcome* outcome) {
+    const Theme& theme = *outcome->ourList;
+    if (list != theme.clientZipsText) return;
+    unsigned long error = 0;
+    switch (RemoveFileIfItHolds(listPath, theme.clientZipsText, &error)) {
+        case Removal::Removed:
+        case Removal::Missing:
+            outcome->listRemoved = true;
+            return;
+        case Removal::Different:
+            return;
+        case Removal::ReadFailed:
+        case Removal::DeleteFailed:
+            outcome->listError = error ? error : ERROR_ACCESS_DENIED;
+            return;
+    }
 }
 
 }  // namespace
@@ -59,20 +85,30 @@ RestoreResult RestoreOriginal(const ThemeList& themes, const std::wstring& folde
     const FileRead backupRead = ReadWholeFile(backupPath, kListReadLimit, &backup, &error);
     if (backupRead == FileRead::Failed)
         return {false, RestoreReadFailureMessage(backupPath, error)};
+    // A list that cannot be read may name one of our packages: nothing is
+    // removed from under it.
     std::string list;
     const FileRead listRead = ReadWholeFile(listPath, kListReadLimit, &list, &error);
-    // Without a backup the list is looked at only to say what it is.
-    if (listRead == FileRead::Failed && backupRead == FileRead::Read)
-        return {false, RestoreReadFailureMessage(listPath, error)};
+    if (listRead == FileRead::Failed) return {false, RestoreReadFailureMessage(listPath, error)};
     auto view = [](FileRead read, const std::string& bytes) {
         return read == FileRead::Read ? std::optional<std::string_view>(bytes) : std::nullopt;
     };
+    // The theme whose package the list in place names, when it is one of ours.
+    const Theme* listTheme = nullptr;
+    if (listRead == FileRead::Read) {
+        const ListContent content = ClassifyList(list, themes);
+        if (content.kind == ListKind::Ours) listTheme = content.theme;
+    }
 
     RestoreOutcome outcome;
     outcome.step = DecideRestore(view(listRead, list), view(backupRead, backup), themes);
     switch (outcome.step) {
         case RestoreStep::NoBackup:
-            if (listRead == FileRead::Read) outcome.ourList = ClassifyList(list, themes).theme;
+            outcome.ourList = listTheme;
+            if (listTheme) {
+                RemoveOurOnlyList(listPath, list, &outcome);
+                if (outcome.listRemoved) listTheme = nullptr;
+            }
             break;
         case RestoreStep::BackupIsOurs:
             outcome.ourList = ClassifyList(backup, themes).theme;
@@ -81,12 +117,20 @@ RestoreResult RestoreOriginal(const ThemeList& themes, const std::wstring& folde
             if (!WriteFileAtomically(listPath, backup, &error))
                 outcome.listError =
                     error ? ExplainReplaceError(listPath, error) : ERROR_WRITE_FAULT;
+            else
+                listTheme = nullptr;
             break;
         case RestoreStep::ListIsOriginal:
         case RestoreStep::ListIsNewer:
+            listTheme = nullptr;
             break;
     }
-    if (PackagesFollowList(outcome)) outcome.packages = RemoveOurPackages(themes, folder);
+    // Every package of ours goes, but the one a list of ours that stays
+    // still names: the client would miss it.
+    if (listTheme &&
+        LookAtPath(PathInFolder(folder, listTheme->packageFileName)).kind == PathKind::File)
+        outcome.keptPackage = listTheme->packageFileName;
+    outcome.packages = RemoveOurPackages(themes, folder, listTheme);
     return {true, RestoreMessage(folder, outcome)};
 }
 

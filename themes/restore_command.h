@@ -17,8 +17,12 @@ struct RestoreResult {
 
 // Writes the backup ClientZips.txt.bak of `folder` back over ClientZips.txt
 // (unless the list there is already the original or a newer one of the
-// client's), then removes the packages whose bytes are those of one of
-// `themes`. Without a backup nothing is changed.
+// client's); without a backup, removes our list when it is a theme's own
+// list, written where there was none. Then removes every package whose
+// bytes are those of one of `themes`, except the one that a list of ours
+// left in place still names. The backup stays: it holds the client's bytes,
+// not ours. When ClientZips.txt or the backup cannot be read, nothing is
+// changed.
 RestoreResult RestoreOriginal(const ThemeList& themes, const std::wstring& folder);
 
 }  // namespace quorvel

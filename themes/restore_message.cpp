@@ -24,21 +24,27 @@ std::wstring Names(const std::vector<PackageCheck>& packages, PackageCheck::Resu
 
 std::wstring ListPart(const std::wstring& folder, const RestoreOutcome& outcome) {
     switch (outcome.step) {
-        case RestoreStep::NoBackup:
-            if (outcome.ourList)
-                return L"“" + folder + L"”里没有备份 ClientZips.txt.bak。当前的 ClientZips.txt（" +
-                       Caption(outcome.ourList) +
-                       L"）是本程序写入的，但写入前这里没有别的列表，所以没有原来的列表可以恢复。";
-            return L"“" + folder +
-                   L"”里没有备份 ClientZips.txt.bak：本程序没有改动过这里的 ClientZips.txt，"
-                   L"没有需要恢复的内容。";
+        case RestoreStep::NoBackup: {
+            const std::wstring none = L"“" + folder + L"”里没有备份 ClientZips.txt.bak";
+            if (!outcome.ourList)
+                return none + L"：本程序没有改动过这里的 ClientZips.txt，它保持原样。";
+            const std::wstring ours = none + L"。当前的 ClientZips.txt（" +
+                                      Caption(outcome.ourList) + L"）是本程序写入的";
+            if (outcome.listRemoved) return ours + L"，写入前这里没有列表，已将它删除。";
+            if (outcome.listError != 0)
+                return ours + L"，写入前这里没有列表，但没能删除它：" +
+                       FailureReason(FileAction::Delete, outcome.listError);
+            return ours +
+                   L"，但与该主题自己的列表不同（可能含有客户端的包名），又没有原来的列表可以恢复，"
+                   L"所以保留。";
+        }
         case RestoreStep::BackupIsOurs:
             return L"备份 ClientZips.txt.bak 里是本程序写入的列表（" + Caption(outcome.ourList) +
-                   L"），不是原来的列表，无法恢复。";
+                   L"），不是原来的列表，无法恢复，ClientZips.txt 保持原样。";
         case RestoreStep::WriteBackup:
             if (outcome.listError != 0)
                 return WriteFailureMessage(PathInFolder(folder, kListFileName), outcome.listError) +
-                       L"\r\n原来的列表没有恢复，UI数据包也没有删除。";
+                       L"\r\n原来的列表没有恢复。";
             return L"已从备份 ClientZips.txt.bak 恢复原来的 ClientZips.txt。";
         case RestoreStep::ListIsOriginal:
             return L"ClientZips.txt 与备份相同，已经是原来的列表。";
@@ -49,15 +55,19 @@ std::wstring ListPart(const std::wstring& folder, const RestoreOutcome& outcome)
     return std::wstring();
 }
 
-std::wstring PackagePart(const std::vector<PackageCheck>& packages) {
+std::wstring PackagePart(const RestoreOutcome& outcome) {
+    const std::vector<PackageCheck>& packages = outcome.packages;
     std::wstring text;
     const std::wstring removed = Names(packages, PackageCheck::Result::Removed);
     const std::wstring different = Names(packages, PackageCheck::Result::Different);
     const std::wstring failed = Names(packages, PackageCheck::Result::Failed);
     if (!removed.empty())
         text += L"\r\n已删除本程序写入的UI数据包：" + removed + L"。";
-    else if (failed.empty())
+    else if (failed.empty() && outcome.keptPackage.empty())
         text += L"\r\n文件夹里没有本程序写入的UI数据包。";
+    if (!outcome.keptPackage.empty())
+        text += L"\r\nClientZips.txt 仍然使用UI数据包 " + Widen(outcome.keptPackage) +
+                L"，所以它没有删除。";
     if (!different.empty())
         text +=
             L"\r\n以下文件与本程序的UI数据包不同，不是本程序写入的，已保留：" + different + L"。";
@@ -84,27 +94,8 @@ std::wstring PackagePart(const std::vector<PackageCheck>& packages) {
 
 const wchar_t kRestoreTitle[] = L"恢复原版";
 
-bool PackagesFollowList(const RestoreOutcome& outcome) {
-    switch (outcome.step) {
-        case RestoreStep::NoBackup:
-        case RestoreStep::BackupIsOurs:
-            return false;
-        case RestoreStep::WriteBackup:
-            return outcome.listError == 0;
-        case RestoreStep::ListIsOriginal:
-        case RestoreStep::ListIsNewer:
-            return true;
-    }
-    return false;
-}
-
 std::wstring RestoreMessage(const std::wstring& folder, const RestoreOutcome& outcome) {
-    std::wstring text = ListPart(folder, outcome);
-    if (PackagesFollowList(outcome))
-        text += PackagePart(outcome.packages);
-    else if (outcome.step != RestoreStep::WriteBackup)
-        text += std::wstring(L"\r\n") + kNothingChanged;
-    return text;
+    return ListPart(folder, outcome) + PackagePart(outcome);
 }
 
 std::wstring RestoreReadFailureMessage(const std::wstring& path, unsigned long systemError) {

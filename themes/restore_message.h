@@ -32,16 +32,18 @@ struct RestoreOutcome {
     // NoBackup: the theme of ClientZips.txt when it is one of our lists;
     // BackupIsOurs: the theme of the backup.
     const Theme* ourList = nullptr;
-    // WriteBackup: 0 when the backup went back over ClientZips.txt, else why not.
+    // NoBackup with our list: it was the theme's own list byte for byte,
+    // written where there was no list, and is gone now.
+    bool listRemoved = false;
+    // Why the list step failed, else 0: WriteBackup, the backup did not go
+    // back over ClientZips.txt; NoBackup, our list could not be removed.
     unsigned long listError = 0;
-    // The packages that were in the folder (none are looked at when the
-    // list was not restored).
+    // The package that ClientZips.txt, one of our lists that stays, still
+    // names: kept so that the client finds every package its list names.
+    std::string_view keptPackage{};
+    // The other packages of the seven that were in the folder.
     std::vector<PackageCheck> packages{};
 };
-
-// Whether the packages are looked at after the list step: only once the
-// original list is in place.
-bool PackagesFollowList(const RestoreOutcome& outcome);
 
 std::wstring RestoreMessage(const std::wstring& folder, const RestoreOutcome& outcome);
 

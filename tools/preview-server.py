@@ -8,11 +8,13 @@ A GET of BASE-PATH + NAME answers with the file NAME from ROOT. With
 time-limit tests); with --headers-only it sends the response headers of a
 large picture and then nothing. --delay NAME=SECONDS holds the answer for
 NAME that long (repeatable; for a slow host). --cookies N adds N Set-Cookie
-lines to every picture's answer (a host whose answer keeps the HTTP client
-busy). Every request is logged to stdout as one line.
+lines to every picture's answer and --headers N that many other header
+lines (hosts whose answers would keep the HTTP client busy). Every request
+is logged to stdout as one line.
 """
 
 import argparse
+import email.utils
 import http.server
 import mimetypes
 import socketserver
@@ -34,11 +36,14 @@ def main():
                         help="answer NAME only after SECONDS")
     parser.add_argument("--cookies", type=int, default=0,
                         help="Set-Cookie lines in every picture's answer")
+    parser.add_argument("--headers", type=int, default=0,
+                        help="further header lines in every picture's answer")
     parser.add_argument("--lifetime", type=float, default=3600.0,
                         help="seconds after which the server stops by itself")
     args = parser.parse_args()
     root = Path(args.root).resolve()
     base = "/" + args.base_path.strip("/") + "/" if args.base_path.strip("/") else "/"
+    stop_at = time.time() + args.lifetime
     delays = {name: float(seconds) for name, _, seconds in (d.partition("=") for d in args.delay)}
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -75,8 +80,13 @@ def main():
             self.send_response(200)
             self.send_header("Content-Type", mimetypes.guess_type(name)[0] or "application/octet-stream")
             self.send_header("Content-Length", str(len(data)))
+            # Persistent cookies, which a cookie store writes to disk, that
+            # lapse when the server stops.
+            expires = email.utils.formatdate(stop_at, usegmt=True)
             for i in range(args.cookies):
-                self.send_header("Set-Cookie", f"c{i}=v; path=/")
+                self.send_header("Set-Cookie", f"c{i}=v; path=/; expires={expires}")
+            for i in range(args.headers):
+                self.send_header(f"X-Filler-{i}", str(i))
             self.end_headers()
             self.wfile.write(data)
 

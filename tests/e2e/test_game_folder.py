@@ -3,8 +3,9 @@ remembered, the program finds the client by itself (here through an
 uninstall entry of the registry) and fills the box; Tab reaches the links,
 Enter on "加载UI" and Space on "应用该UI" write there (the client's own
 list kept, with the theme's package in it, also after a client update),
-the folder is remembered, the system menu's "恢复原版" (Alt+Space, U) puts the client's
-own list back and removes the package, and "查找游戏目录" (Alt+Space, F)
+the folder is remembered, the system menu's "恢复原版" (Alt+Space, U) removes
+the package after a Load alone, and after Apply puts the client's own list
+back and removes the package, and "查找游戏目录" (Alt+Space, F)
 offers the folder again."""
 
 import shutil
@@ -68,6 +69,23 @@ def main():
         answer_message("信息", "Load")
         check(package.exists() and package.read_bytes() == expected_package,
               "Enter on \"加载UI\" wrote theme 1's package into the folder the program found")
+
+        # Restore after a Load alone: the list was never replaced, the
+        # package goes all the same. Then Load again (the focus is still on
+        # "加载UI").
+        desktop.click(window, *BACKGROUND)
+        desktop.key(window, "alt+space")
+        time.sleep(0.5)
+        desktop.type_keys("u")
+        answer_message("恢复原版", "Restore after a Load alone")
+        check(not package.exists(), "Restore after a Load alone removed the package")
+        check((game / "ClientZips.txt").read_bytes() == CLIENT_LIST,
+              "Restore after a Load alone left the client's list as it was")
+        desktop.click(window, *BACKGROUND)
+        desktop.type_keys("Return")
+        answer_message("信息", "Load again")
+        check(package.exists() and package.read_bytes() == expected_package,
+              "Enter on \"加载UI\" wrote the package again")
 
         # Without a window manager the keyboard comes back after the message
         # on a click; the focus is where it was. Theme 1's Apply shows no

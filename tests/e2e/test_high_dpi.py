@@ -74,8 +74,12 @@ def main():
                   if "Failure" in line or "FAILED" in line or "actual" in line or "L\"" in line]
         for line in failed[:20]:
             print("   ", line)
-        check(result.returncode == 0 and "[  PASSED  ] 2 tests" in result.stdout,
-              "at 144 DPI every control is at its 96-DPI place x 1.5 and every caption fits")
+        passed = [name for name in ("LayoutIsTheDesignScaledToTheWindowsDpi", "EveryCaptionFitsItsControl",
+                                    "FollowsTheNewDpiAndTheSuggestedRectangleOnDpiChanged")
+                  if f"[       OK ] MainWindowDpiTest.{name}" in result.stdout]
+        check(result.returncode == 0 and len(passed) == 3,
+              "at 144 DPI every control is at its 96-DPI place x 1.5 and every caption fits, and "
+              f"WM_DPICHANGED lays the window out for 96 DPI and back (passed: {passed})")
     finally:
         if program is not None:
             program.kill()

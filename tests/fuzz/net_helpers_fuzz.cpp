@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "net/request_composition.h"
 #include "net/request_record.h"
@@ -68,14 +69,16 @@ void FuzzRecord(const std::string& bytes) {
     Check(EncodeRecord(record) == bytes.substr(0, consumed));
     const RequestPlan plan = PlanRequest(record);
     Check(plan.path[0] == '/');
-    Check(!plan.secure || plan.flags == kFlagSecure);
+    Check(!plan.secure || plan.flags == RequestFlags(true));
     // The caller's header text goes out first and whole, unless it holds
     // the no-Referer marker that is cut out of it.
     const std::string_view given = AsText(record[RecordSlot::HeaderText]);
     if (!ContainsText(given, kNoRefererMarker, Case::Ignore)) {
         Check(plan.headers.compare(0, given.size(), given) == 0);
     }
-    for (const CookieToStore& cookie : CookiesToStore(record[RecordSlot::ResponseHeaders], plan.host)) {
+    const std::vector<std::string> values = {record[RecordSlot::ResponseHeaders],
+                                             record[RecordSlot::Cookies]};
+    for (const CookieToStore& cookie : CookiesToStore(values, plan.host)) {
         Check(cookie.url.rfind("http://", 0) == 0);
         Check(cookie.name.find('=') == std::string::npos);
     }

@@ -28,7 +28,9 @@ Routes (query parameters in brackets):
                         (a listening socket whose queue is kept full)
   /challenge [scheme]   401 with "WWW-Authenticate: scheme" (NTLM)
   /headers [n]          200 with n short header lines
-  /cookies [n, start]   200 with n Set-Cookie lines cN=v for N from start
+  /cookies [n, start, persistent]
+                        200 with n Set-Cookie lines cN=v for N from start;
+                        persistent=1 gives them an expiry two minutes ahead
   /hits [prefix]        200, the number of requests so far whose path begins
                         with prefix, and how many carried an Authorization
                         header ("requests authorized")
@@ -40,6 +42,7 @@ Routes (query parameters in brackets):
 """
 
 import argparse
+import email.utils
 import os
 import select
 import socket
@@ -197,7 +200,10 @@ class Handler(socketserver.BaseRequestHandler):
             self.send(200, [("X-H%d" % i, "v") for i in range(number("n", 10))], b"many headers")
         elif route == "/cookies":
             start = number("start", 0)
-            cookies = [("Set-Cookie", "c%d=v; path=/" % i)
+            tail = ""
+            if query.get("persistent"):
+                tail = "; expires=" + email.utils.formatdate(time.time() + 120, usegmt=True)
+            cookies = [("Set-Cookie", "c%d=v; path=/" % i + tail)
                        for i in range(start, start + number("n", 10))]
             self.send(200, cookies, b"many cookies")
         elif route == "/hits":

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "net/request_composition.h"
 
@@ -40,11 +41,13 @@ TEST(NetRequestComposition, ProgramsOwnPreviewRequest) {
     EXPECT_EQ(plan.userAgent, kDefaultUserAgent);
     EXPECT_FALSE(plan.useProxy);
     // Reload, write no cache, answer no authentication challenge, show no
-    // dialog, follow no redirect inside WinInet, allow http to https.
-    EXPECT_EQ(plan.flags, 0x84244200u);
+    // dialog, follow no redirect and handle no cookie inside WinInet, allow
+    // http to https.
+    EXPECT_EQ(plan.flags, 0x842C4200u);
     EXPECT_TRUE(plan.followRedirects);
     EXPECT_EQ(plan.headers,
               kAccept + "Referer: http://previews.example/themes/a.jpg\r\n" + kLanguage);
+    EXPECT_TRUE(plan.sendStoredCookies);
     EXPECT_EQ(plan.send, SendMode::Headers);
 }
 
@@ -61,30 +64,48 @@ TEST(NetRequestComposition, AddressNormalisation) {
     EXPECT_NE(plan.headers.find("Referer: http://host:8081/p?q\r\n"), std::string::npos);
 }
 
-TEST(NetRequestComposition, FlagsTable) {
+TEST(NetRequestComposition, FlagsAndStoredCookies) {
+    EXPECT_EQ(RequestFlags(false), 0x842C4200u);
+    EXPECT_EQ(RequestFlags(true), 0x04AC0200u);  // secure: no reload
+    for (bool secure : {false, true}) {
+        // Whatever else is chosen: no cache file, no logon, no automatic
+        // redirect, no cookie handled by WinInet.
+        const std::uint32_t always =
+            kFlagNoCacheWrite | kFlagNoAuth | kFlagNoAutoRedirect | kFlagNoCookies;
+        EXPECT_EQ(RequestFlags(secure) & always, always) << secure;
+        EXPECT_EQ(RequestFlags(secure) & kFlagNeedFile, 0u) << secure;
+    }
+    // The host's stored cookies go along unless the caller brings its own:
+    // a cookie text (spaces only count as none) or a Cookie line.
     struct Case {
-        bool secure, cookies;
-        std::uint32_t flags;
+        const char* name;
+        std::string headers, cookies;
+        bool sendStored;
     } cases[] = {
-        {false, false, 0x84244200u},
-        {false, true, 0x842C4200u},
-        {true, true, 0x04A40200u},  // secure: no reload, no cookie choice
-        {true, false, 0x04A40200u},
+        {"nothing given", "", "", true},
+        {"cookie text of spaces", "", " \xA1\xA1 ", true},
+        {"cookie text", "", "a=b", false},
+        {"own Cookie line", "X-A: 1\r\ncookie: a=b\r\n", "", false},
+        {"own Cookie line first", "Cookie:a=b", "", false},
+        {"Cookie only inside a line", "X-Cookie: a\r\nX-B: Cookie: b\r\n", "", true},
     };
     for (const Case& c : cases) {
-        const std::uint32_t flags = RequestFlags(c.secure, c.cookies);
-        EXPECT_EQ(flags, c.flags) << c.secure << c.cookies;
-        // Whatever else is chosen: no cache file, no logon, no automatic redirect.
-        EXPECT_EQ(flags & kFlagNeedFile, 0u);
-        EXPECT_EQ(flags & (kFlagNoCacheWrite | kFlagNoAuth | kFlagNoAutoRedirect),
-                  kFlagNoCacheWrite | kFlagNoAuth | kFlagNoAutoRedirect);
+        const RequestPlan plan = PlanRequest(Request("http://h/", "GET", c.headers, "", c.cookies));
+        EXPECT_EQ(plan.sendStoredCookies, c.sendStored) << c.name;
+        EXPECT_EQ(plan.flags, RequestFlags(false)) << c.name;
     }
-    // Cookie text of spaces only counts as none; a redirect flag other than
-    // the exact marker forbids redirects.
-    EXPECT_EQ(PlanRequest(Request("http://h/", "GET", "", "", " \xA1\xA1 ")).flags, 0x84244200u);
-    EXPECT_EQ(PlanRequest(Request("http://h/", "GET", "", "", "a=b")).flags, 0x842C4200u);
+    // A redirect flag other than the exact marker forbids redirects.
     EXPECT_FALSE(PlanRequest(Request("http://h/", "GET", "", "", "", "yes")).followRedirects);
     EXPECT_FALSE(PlanRequest(Request("http://h/", "GET", "", "", "", "")).followRedirects);
+}
+
+TEST(NetRequestComposition, CookieLineOfStoredCookies) {
+    const std::string base = kAccept + "Referer: http://h/\r\n" + kLanguage;
+    EXPECT_EQ(WithCookieLine(base, "a=1; b=2"), base + "Cookie: a=1; b=2\r\n");
+    EXPECT_EQ(WithCookieLine(base, ""), base);
+    // A caller's last line without its end keeps it: the Cookie line starts a line.
+    EXPECT_EQ(WithCookieLine("X-A: 1", "a=1"), "X-A: 1\r\nCookie: a=1\r\n");
+    EXPECT_EQ(WithCookieLine("", "a=1"), "Cookie: a=1\r\n");
 }
 
 TEST(NetRequestComposition, RedirectAddresses) {
@@ -131,7 +152,7 @@ TEST(NetRequestComposition, RedirectedPlans) {
         EXPECT_EQ(next.host, "o");
         EXPECT_EQ(next.port, 444);
         EXPECT_EQ(next.path, "/done");
-        EXPECT_EQ(next.flags, RequestFlags(true, true));
+        EXPECT_EQ(next.flags, RequestFlags(true));
         EXPECT_EQ(next.connectHost, "o");
         EXPECT_EQ(next.connectPort, 444);
     }
@@ -142,7 +163,7 @@ TEST(NetRequestComposition, RedirectedPlans) {
         EXPECT_EQ(next.send, SendMode::Headers);
         EXPECT_EQ(next.headers, "X-A: 1\r\n" + kAccept + "Referer: http://h/form\r\n" + kLanguage);
         EXPECT_FALSE(next.portValid);
-        EXPECT_EQ(next.flags, RequestFlags(false, true));
+        EXPECT_EQ(next.flags, RequestFlags(false));
     }
     const RequestPlan get = PlanRequest(Request("http://h/"));
     EXPECT_EQ(RedirectedPlan(get, "http://h/z", 302).headers, get.headers);
@@ -197,9 +218,10 @@ TEST(NetRequestComposition, PostBodyHeaders) {
                                "abc"));
     EXPECT_EQ(plan.headers, "content-type: text/plain\r\nCONTENT-LENGTH: 3\r\n" + base);
 
-    // Spaces-only cookie text: no NO_COOKIES flag, but the Cookie line goes out.
+    // Spaces-only cookie text counts as none for the stored cookies, but
+    // its Cookie line goes out.
     plan = PlanRequest(Request("http://h/", "POST", "", "x", "  "));
-    EXPECT_EQ(plan.flags, 0x84244200u);
+    EXPECT_TRUE(plan.sendStoredCookies);
     EXPECT_NE(plan.headers.find("Cookie:   \r\n\r\n"), std::string::npos);
 
     // POST without a body: the headers of a GET; body with zero bytes counts.
@@ -238,6 +260,17 @@ TEST(NetRequestComposition, UserAgentAndProxy) {
     const RequestPlan redirected = RedirectedPlan(proxied, "http://o:81/x", 302);
     EXPECT_EQ(redirected.connectHost, "10.0.0.1");
     EXPECT_EQ(redirected.connectPort, 3128);
+    // The list names a proxy for http only: an https address goes direct,
+    // also when a redirect leads there, and back to the proxy for http.
+    const RequestPlan toHttps = RedirectedPlan(proxied, "https://o/x", 302);
+    EXPECT_EQ(toHttps.connectHost, "o");
+    EXPECT_EQ(toHttps.connectPort, 443);
+    RequestRecord secureViaProxy = Request("https://s:8443/");
+    secureViaProxy[RecordSlot::Proxy] = "10.0.0.1:3128";
+    const RequestPlan secure = PlanRequest(secureViaProxy);
+    EXPECT_EQ(secure.proxyList, "http=10.0.0.1:3128");
+    EXPECT_EQ(secure.connectHost, "s");
+    EXPECT_EQ(secure.connectPort, 8443);
     viaProxy[RecordSlot::Proxy] = "cache.lan";
     EXPECT_EQ(PlanRequest(viaProxy).connectPort, 80);
     const RequestPlan direct = PlanRequest(Request("http://h:8080/"));
@@ -245,16 +278,31 @@ TEST(NetRequestComposition, UserAgentAndProxy) {
     EXPECT_EQ(direct.connectPort, 8080);
 }
 
-TEST(NetRequestComposition, CookiesFromRawHeaders) {
-    const std::string raw =
-        "HTTP/1.1 200 OK\r\n"
-        "Set-Cookie: a=b; path=/\r\n"
-        "set-cookie:   c=d=e\r\n"
-        "Set-Cookie: flag\n"
-        "X-Set-Cookie: no=1\r\n"
-        "Content-Type: text/plain\r\n\r\n";
-    const auto cookies = CookiesToStore(raw, "127.0.0.1");
-    ASSERT_EQ(cookies.size(), 3u);
+TEST(NetRequestComposition, RedirectsThatLeaveHttpsAreRefused) {
+    const RequestPlan https = PlanRequest(Request("https://h/a"));
+    const RequestPlan http = PlanRequest(Request("http://h/a?from=https://x/"));
+    struct Case {
+        const RequestPlan* from;
+        const char* next;
+        bool allowed;
+    } cases[] = {
+        {&https, "https://o/b", true},
+        {&https, "HTTPS://o/b", true},
+        {&https, "http://h/b", false},
+        {&https, "http://h/b?to=https://o/", false},
+        {&http, "https://o/b", true},
+        {&http, "http://o/b", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RedirectAllowed(*c.from, c.next), c.allowed) << c.from->address << " " << c.next;
+    }
+    // From an https address that one redirect led to, the same.
+    EXPECT_FALSE(RedirectAllowed(RedirectedPlan(http, "https://o/b", 302), "http://o/c"));
+}
+
+TEST(NetRequestComposition, CookiesFromSetCookieValues) {
+    const auto cookies = CookiesToStore({"a=b; path=/", "  c=d=e", "flag", "=v"}, "127.0.0.1");
+    ASSERT_EQ(cookies.size(), 4u);
     EXPECT_EQ(cookies[0].url, "http://127.0.0.1");
     EXPECT_EQ(cookies[0].name, "a");
     EXPECT_EQ(cookies[0].data, "b; path=/");
@@ -262,7 +310,17 @@ TEST(NetRequestComposition, CookiesFromRawHeaders) {
     EXPECT_EQ(cookies[1].data, "d=e");
     EXPECT_EQ(cookies[2].name, "");
     EXPECT_EQ(cookies[2].data, "flag");
-    EXPECT_TRUE(CookiesToStore("HTTP/1.1 200 OK\r\n\r\n", "h").empty());
+    EXPECT_EQ(cookies[3].name, "");
+    EXPECT_EQ(cookies[3].data, "v");
+    EXPECT_TRUE(CookiesToStore({}, "h").empty());
+
+    // Of a host's 10,000, the first kMaxStoredCookies.
+    std::vector<std::string> many;
+    for (int i = 0; i < 10000; ++i) many.push_back("c" + std::to_string(i) + "=v");
+    const auto stored = CookiesToStore(many, "h");
+    ASSERT_EQ(stored.size(), kMaxStoredCookies);
+    EXPECT_EQ(stored.front().name, "c0");
+    EXPECT_EQ(stored.back().name, "c" + std::to_string(kMaxStoredCookies - 1));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "themes/restore_message.h"
 
 namespace quorvel {
 namespace {
@@ -398,70 +397,6 @@ TEST(ClientList, ThemeSurvivesAClientUpdateAndRestoreGivesBackTheUpdatedList) {
     EXPECT_EQ(folder.backup, v2);
     EXPECT_EQ(folder.Restore(), RestoreStep::WriteBackup);
     EXPECT_EQ(folder.list, v2);
-}
-
-TEST(RestoreMessage, SaysWhatWasRestoredRemovedKeptAndWhatFailed) {
-    const std::wstring folder = L"D:\\游戏\\Game";
-    const Theme& hk = Themes()[2];
-    using R = PackageCheck::Result;
-    RestoreOutcome outcome;
-    outcome.step = RestoreStep::WriteBackup;
-    outcome.packages = {
-        {"_JDDTB2.zip", R::Removed, FileAction::Delete, 0},
-        {"_MNUI.zip", R::Different, FileAction::Read, 0},
-        {"_ZQUI.zip", R::Removed, FileAction::Delete, 0},
-        {"_ZQ2UI.zip", R::Failed, FileAction::Delete, 32},
-        {"_ZS2UI.zip", R::Failed, FileAction::Read, 5},
-    };
-    std::wstring text = RestoreMessage(folder, outcome);
-    EXPECT_NE(text.find(L"已从备份 ClientZips.txt.bak 恢复原来的 ClientZips.txt"),
-              std::wstring::npos);
-    EXPECT_NE(text.find(L"已删除本程序写入的UI数据包：_JDDTB2.zip、_ZQUI.zip。"),
-              std::wstring::npos);
-    EXPECT_NE(text.find(L"已保留：_MNUI.zip"), std::wstring::npos);
-    EXPECT_NE(text.find(L"_ZQ2UI.zip：无法删除，文件正被其他程序使用"), std::wstring::npos);
-    EXPECT_NE(text.find(L"_ZS2UI.zip：无法读取，没有读取权限"), std::wstring::npos);
-    EXPECT_EQ(text.find(L"未做任何更改"), std::wstring::npos);
-
-    // A link under a package's name is named as one; closing the client
-    // is no advice for it.
-    outcome.packages = {{"_JDDTB2.zip", R::Failed, FileAction::Delete, 4395}};
-    text = RestoreMessage(folder, outcome);
-    EXPECT_NE(text.find(L"_JDDTB2.zip：无法删除，这是一个链接"), std::wstring::npos);
-    EXPECT_EQ(text.find(L"关闭游戏客户端"), std::wstring::npos);
-
-    // Only a file of the user's under a package's name: none of ours.
-    outcome.packages = {{"_MNUI.zip", R::Different, FileAction::Read, 0}};
-    text = RestoreMessage(folder, outcome);
-    EXPECT_NE(text.find(L"没有本程序写入的UI数据包"), std::wstring::npos);
-    EXPECT_NE(text.find(L"已保留：_MNUI.zip"), std::wstring::npos);
-    EXPECT_EQ(text.find(L"已删除"), std::wstring::npos);
-
-    // The list could not be written back: nothing else was touched.
-    outcome.listError = 32;
-    text = RestoreMessage(folder, outcome);
-    EXPECT_NE(text.find(L"无法写入文件“D:\\游戏\\Game\\ClientZips.txt”"), std::wstring::npos);
-    EXPECT_NE(text.find(L"原来的列表没有恢复，UI数据包也没有删除"), std::wstring::npos);
-    EXPECT_FALSE(PackagesFollowList(outcome));
-
-    // Without a backup nothing is changed, and the message says so.
-    RestoreOutcome none{RestoreStep::NoBackup};
-    text = RestoreMessage(folder, none);
-    EXPECT_NE(text.find(L"本程序没有改动过这里的 ClientZips.txt"), std::wstring::npos);
-    EXPECT_NE(text.find(L"未做任何更改"), std::wstring::npos);
-    none.ourList = &hk;  // our list was written where there was none
-    text = RestoreMessage(folder, none);
-    EXPECT_EQ(text.find(L"没有改动过"), std::wstring::npos);
-    EXPECT_NE(text.find(L"锐雯透明紫框界面UI"), std::wstring::npos);
-    EXPECT_NE(text.find(L"未做任何更改"), std::wstring::npos);
-
-    const RestoreOutcome newer{RestoreStep::ListIsNewer};
-    EXPECT_NE(RestoreMessage(folder, newer).find(L"已保留"), std::wstring::npos);
-    EXPECT_TRUE(PackagesFollowList(newer));
-
-    text = RestoreReadFailureMessage(folder + L"\\ClientZips.txt.bak", 32);
-    EXPECT_NE(text.find(L"无法读取文件“D:\\游戏\\Game\\ClientZips.txt.bak”"), std::wstring::npos);
-    EXPECT_NE(text.find(L"未做任何更改"), std::wstring::npos);
 }
 
 }  // namespace

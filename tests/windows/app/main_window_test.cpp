@@ -1,7 +1,9 @@
 #include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>  // DROPFILES
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cwctype>
 #include <map>
@@ -318,6 +320,70 @@ TEST_F(MainWindowTest, AfterTheWindowClosedTheRuntimeTouchesNothing) {
     EXPECT_TRUE(runtime.QuitPending());
 }
 
+// The program's own calls that look at the disk for a drop and for "打开游戏目录"
+// (the attributes of a path, and the shell), counted by the thread that
+// makes them: each goes through its slot in this program's import table,
+// which the watch points at a counting stand-in for its time. (The shell's
+// slot is a delay-import slot: the stand-in calls the shell's function
+// itself, so the slot is never bound behind the watch's back.)
+extern "C" decltype(&GetFileAttributesExW) __imp_GetFileAttributesExW;
+extern "C" decltype(&ShellExecuteExW) __imp_ShellExecuteExW;
+
+class DiskCallWatch {
+public:
+    DiskCallWatch() {
+        s_windowThread = GetCurrentThreadId();
+        s_onWindowThread = s_beside = 0;
+        s_attributes = __imp_GetFileAttributesExW;
+        s_shell = reinterpret_cast<decltype(&ShellExecuteExW)>(reinterpret_cast<void*>(GetProcAddress(
+            LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32), "ShellExecuteExW")));
+        Patch(reinterpret_cast<void**>(&__imp_GetFileAttributesExW), reinterpret_cast<void*>(&Attributes),
+              &savedAttributes_);
+        Patch(reinterpret_cast<void**>(&__imp_ShellExecuteExW), reinterpret_cast<void*>(&Shell), &savedShell_);
+    }
+    ~DiskCallWatch() {
+        void* ignored = nullptr;
+        Patch(reinterpret_cast<void**>(&__imp_GetFileAttributesExW), savedAttributes_, &ignored);
+        Patch(reinterpret_cast<void**>(&__imp_ShellExecuteExW), savedShell_, &ignored);
+    }
+    DiskCallWatch(const DiskCallWatch&) = delete;
+    DiskCallWatch& operator=(const DiskCallWatch&) = delete;
+
+    int onWindowThread() const { return s_onWindowThread; }
+    int beside() const { return s_beside; }
+
+private:
+    static void Patch(void** slot, void* value, void** saved) {
+        DWORD protection = 0;
+        ASSERT_TRUE(VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &protection));
+        *saved = *slot;
+        *slot = value;
+        VirtualProtect(slot, sizeof(void*), protection, &protection);
+    }
+    static void Note() {
+        if (GetCurrentThreadId() == s_windowThread)
+            ++s_onWindowThread;
+        else
+            ++s_beside;
+    }
+    static BOOL WINAPI Attributes(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID data) {
+        Note();
+        return s_attributes(path, level, data);
+    }
+    static BOOL WINAPI Shell(SHELLEXECUTEINFOW* info) {
+        Note();
+        return s_shell(info);
+    }
+
+    static inline DWORD s_windowThread = 0;
+    static inline std::atomic<int> s_onWindowThread{0};
+    static inline std::atomic<int> s_beside{0};
+    static inline decltype(&GetFileAttributesExW) s_attributes = nullptr;
+    static inline decltype(&ShellExecuteExW) s_shell = nullptr;
+    void* savedAttributes_ = nullptr;
+    void* savedShell_ = nullptr;
+};
+
 // A file dropped from Explorer: DROPFILES and the wide paths, in global memory.
 HGLOBAL MakeDrop(const std::vector<std::wstring>& paths) {
     size_t chars = 1;  // the list ends with an empty name
@@ -360,14 +426,21 @@ TEST_F(MainWindowTest, DroppedFolderOrFileInsideOneChoosesThatFolder) {
         {{folder + L"\\gone.txt"}, folder},  // nothing there: the box keeps its folder
     };
     runtime.WriteProperty(Control::EditBox1, Property::Text, std::wstring(L"start"));
+    std::wstring box = L"start";
+    DiskCallWatch watch;
     for (const auto& drop : cases) {
         SCOPED_TRACE(::testing::Message() << "dropped " << drop.dropped.size() << " item(s), first "
                                           << std::string(drop.dropped[0].begin(), drop.dropped[0].end()));
         HGLOBAL block = MakeDrop(drop.dropped);
         ASSERT_NE(block, nullptr);
         SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
-        EXPECT_EQ(ReadText(Control::EditBox1), drop.box);
+        // The item is looked at beside the window: nothing is chosen before that.
+        EXPECT_EQ(ReadText(Control::EditBox1), box);
+        EXPECT_TRUE(SettleBesideWork());
+        EXPECT_EQ(box = ReadText(Control::EditBox1), drop.box);
     }
+    EXPECT_EQ(watch.onWindowThread(), 0) << "the window's thread looked at the disk";
+    EXPECT_GE(watch.beside(), 5);
     EXPECT_TRUE(runtime.messages.empty());
     DeleteFileW(file.c_str());
     RemoveDirectoryW(folder.c_str());
@@ -469,15 +542,19 @@ TEST_F(MainWindowTest, OpenGameFolderSaysWhyWhenTheBoxHoldsNoFolder) {
         {L"Z:\\no\\such\\游戏", L"“Z:\\no\\such\\游戏”不是一个存在的文件夹"},
     };
     const UINT id = SystemMenuId(window, L"打开游戏目录(&O)");
+    DiskCallWatch watch;
     for (const auto& step : cases) {
         runtime.messages.clear();
         runtime.WriteProperty(Control::EditBox1, Property::Text, step.box);
         SendMessageW(window, WM_SYSCOMMAND, id, 0);
+        EXPECT_TRUE(SettleBesideWork());
         ASSERT_EQ(runtime.messages.size(), 1u) << std::string(step.said.begin(), step.said.end());
         EXPECT_EQ(runtime.messages[0].title, L"打开游戏目录");
         EXPECT_NE(runtime.messages[0].text.find(step.said), std::wstring::npos);
         EXPECT_NE(runtime.messages[0].text.find(L"浏览"), std::wstring::npos) << "says what to do";
     }
+    EXPECT_EQ(watch.onWindowThread(), 0) << "the window's thread looked at the disk";
+    EXPECT_GE(watch.beside(), 3);
 }
 
 TEST_F(MainWindowTest, OpenGameFolderShowsTheFolderInExplorer) {
@@ -487,8 +564,13 @@ TEST_F(MainWindowTest, OpenGameFolderShowsTheFolderInExplorer) {
     const std::wstring folder = std::wstring(base) + leaf;
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     runtime.WriteProperty(Control::EditBox1, Property::Text, folder);
+    DiskCallWatch watch;
     SendMessageW(window, WM_SYSCOMMAND, SystemMenuId(window, L"打开游戏目录(&O)"), 0);
+    EXPECT_TRUE(SettleBesideWork());
     EXPECT_TRUE(runtime.messages.empty());
+    // The folder was looked at, and the shell called, beside the window only.
+    EXPECT_EQ(watch.onWindowThread(), 0);
+    EXPECT_GE(watch.beside(), 2);
     // Explorer runs in a process of its own and names its window after the folder.
     HWND explorer = nullptr;
     PumpUntil(runtime, [&] { return (explorer = FindWindowW(nullptr, leaf.c_str())) != nullptr; }, 15000);
@@ -559,6 +641,57 @@ TEST_F(MainWindowDpiTest, LayoutIsTheDesignScaledToTheWindowsDpi) {
         EXPECT_EQ(rect.top, Scaled(want.y));
         EXPECT_EQ(rect.right, Scaled(want.x + want.width));
         EXPECT_EQ(rect.bottom, Scaled(want.y + want.height));
+    }
+}
+
+// Moved to a monitor of another DPI, the window gets WM_DPICHANGED with the
+// new DPI and the rectangle that the system suggests for it: it takes that
+// rectangle, and every control and the font follow the new DPI. (Wine has
+// one DPI for every monitor and never sends the message: the test sends it
+// as Windows does, there and back.)
+TEST_F(MainWindowDpiTest, FollowsTheNewDpiAndTheSuggestedRectangleOnDpiChanged) {
+    const auto adjust = User32<AdjustForDpi>("AdjustWindowRectExForDpi");
+    ASSERT_NE(adjust, nullptr);
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
+    RECT frame96{0, 0, 0, 0};
+    ASSERT_TRUE(adjust(&frame96, style, FALSE, exStyle, 96));
+    const int clientWidth96 = 421 - (frame96.right - frame96.left);
+    const int clientHeight96 = 346 - (frame96.bottom - frame96.top);
+    const int start = dpi;
+    for (const int next : {start == 96 ? 144 : 96, start}) {
+        SCOPED_TRACE(::testing::Message() << "dpi " << start << " -> " << next);
+        RECT suggested{0, 0, MulDiv(clientWidth96, next, 96), MulDiv(clientHeight96, next, 96)};
+        ASSERT_TRUE(adjust(&suggested, style, FALSE, exStyle, static_cast<UINT>(next)));
+        OffsetRect(&suggested, 40 - suggested.left, 50 - suggested.top);
+        SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(next, next), reinterpret_cast<LPARAM>(&suggested));
+        dpi = next;
+
+        RECT placed;
+        GetWindowRect(window, &placed);
+        EXPECT_TRUE(EqualRect(&placed, &suggested))
+            << placed.left << "," << placed.top << " " << placed.right - placed.left << "x"
+            << placed.bottom - placed.top;
+        for (const auto& [control, want] : Expected()) {
+            SCOPED_TRACE(::testing::Message() << "control " << static_cast<int>(control));
+            RECT rect;
+            GetWindowRect(Child(control), &rect);
+            MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+            EXPECT_EQ(rect.left, Scaled(want.x));
+            EXPECT_EQ(rect.top, Scaled(want.y));
+            EXPECT_EQ(rect.right, Scaled(want.x + want.width));
+            EXPECT_EQ(rect.bottom, Scaled(want.y + want.height));
+        }
+        HWND label = Child(Control::Label2);
+        HDC dc = GetDC(label);
+        ASSERT_NE(dc, nullptr);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(label, dc);
+        EXPECT_GE(metrics.tmHeight, Scaled(11) - 1);
+        EXPECT_LE(metrics.tmHeight, Scaled(17) + 1);
     }
 }
 

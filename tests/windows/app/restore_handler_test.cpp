@@ -1,6 +1,6 @@
 // "恢复原版": the backup goes back over ClientZips.txt and the packages this
-// program wrote leave the game folder, with real files; every outcome is
-// told. (The command is run as the system menu entry runs it.)
+// program wrote leave the game folder, whatever the list's state, with real
+// files; every outcome is told. (The command is run as the system menu entry runs it.)
 #include "app/theme_handlers.h"
 
 #include "install_fixture.h"
@@ -64,26 +64,44 @@ TEST_F(RestoreTest, GivesBackTheClientsListAndRemovesOnlyOurPackages) {
     EXPECT_TRUE(Says(again, L"文件夹里没有本程序写入的UI数据包"));
 }
 
-TEST_F(RestoreTest, WithoutABackupNothingChangesAndTheMessageSaysWhy) {
-    // Loaded, never applied: the client's list was never replaced.
+TEST_F(RestoreTest, WithoutABackupOurPackagesGoAndOurOwnListToo) {
+    // Loaded, never applied: the client's list was never replaced, the package goes.
     SetDirectory(folder);
     MakeGameFolder();
     Select(3);
     Run(kLoadLink);
     std::wstring text = Restore();
     EXPECT_TRUE(Says(text, L"本程序没有改动过这里的 ClientZips.txt")) << text.size();
-    EXPECT_TRUE(Says(text, L"未做任何更改"));
+    EXPECT_TRUE(Says(text, L"已删除本程序写入的UI数据包：_HKUI5.2.zip。"));
+    EXPECT_FALSE(Says(text, L"未做任何更改"));
+    EXPECT_EQ(Listing(folder), std::vector<std::wstring>{L"ClientZips.txt"});
     EXPECT_TRUE(Holds(ListPath(), kClientList));
-    EXPECT_TRUE(Holds(PackagePath(3), ThemeByNumber(3).package));
 
-    // Applied where there was no list at all: there is no original to give back.
+    // Loaded and applied where there was no list at all: our list goes
+    // with the package, and the folder is as it was.
     ASSERT_TRUE(DeleteFileW(ListPath().c_str()));
+    Run(kLoadLink);
     Run(kApplyLink);
+    ASSERT_TRUE(Holds(ListPath(), ThemeByNumber(3).clientZipsText));
     text = Restore();
-    EXPECT_FALSE(Says(text, L"没有改动过")) << "our list is there";
-    EXPECT_TRUE(Says(text, L"锐雯透明紫框界面UI"));
-    EXPECT_TRUE(Says(text, L"未做任何更改"));
-    EXPECT_TRUE(Holds(ListPath(), ThemeByNumber(3).clientZipsText));
+    EXPECT_TRUE(Says(text, L"锐雯透明紫框界面UI")) << text.size();
+    EXPECT_TRUE(Says(text, L"写入前这里没有列表，已将它删除"));
+    EXPECT_TRUE(Says(text, L"_HKUI5.2.zip。"));
+    EXPECT_TRUE(Listing(folder).empty());
+
+    // Our list without a backup that names packages of the client's too (the
+    // player removed the backup): it is the only list, so it stays, and so
+    // does the package it names; another theme's package goes.
+    const std::string merged = kClientList + "\r\n_HKUI5.2.zip";
+    ASSERT_TRUE(WriteFileBytes(ListPath(), merged));
+    Run(kLoadLink);
+    Select(4);
+    Run(kLoadLink);
+    text = Restore();
+    EXPECT_TRUE(Says(text, L"又没有原来的列表可以恢复，所以保留")) << text.size();
+    EXPECT_TRUE(Says(text, L"仍然使用UI数据包 _HKUI5.2.zip"));
+    EXPECT_TRUE(Says(text, L"已删除本程序写入的UI数据包：_MNUI.zip。"));
+    EXPECT_TRUE(Holds(ListPath(), merged));
     EXPECT_EQ(Listing(folder), (std::vector<std::wstring>{L"ClientZips.txt", L"_HKUI5.2.zip"}));
 
     // An empty box names no folder.
@@ -102,18 +120,23 @@ TEST_F(RestoreTest, ANewerListOfTheClientsStays) {
     EXPECT_FALSE(Exists(PackagePath(4)));
 }
 
-TEST_F(RestoreTest, PartialFailuresAreNamedAndAFailedListTouchesNoPackage) {
+TEST_F(RestoreTest, PartialFailuresAreNamedAndAListLeftInPlaceKeepsItsPackage) {
     InstallTwoThemes();
 
-    // The list cannot be written back (read-only): nothing else changes.
+    // The list cannot be written back (read-only): the package it names
+    // stays for the client, the other of ours goes.
     ASSERT_TRUE(SetFileAttributesW(ListPath().c_str(), FILE_ATTRIBUTE_READONLY));
     std::wstring text = Restore();
     EXPECT_TRUE(Says(text, L"无法写入文件“" + ListPath() + L"”")) << text.size();
-    EXPECT_TRUE(Says(text, L"原来的列表没有恢复，UI数据包也没有删除"));
+    EXPECT_TRUE(Says(text, L"原来的列表没有恢复"));
+    EXPECT_TRUE(Says(text, L"仍然使用UI数据包 _ZQUI.zip"));
+    EXPECT_TRUE(Says(text, L"已删除本程序写入的UI数据包：_MNUI.zip。"));
     EXPECT_TRUE(Holds(ListPath(), ThemeByNumber(6).clientZipsText));
-    EXPECT_TRUE(Holds(PackagePath(4), ThemeByNumber(4).package));
+    EXPECT_FALSE(Exists(PackagePath(4)));
     EXPECT_TRUE(Holds(PackagePath(6), ThemeByNumber(6).package));
     ASSERT_TRUE(SetFileAttributesW(ListPath().c_str(), FILE_ATTRIBUTE_NORMAL));
+    Select(4);
+    Run(kLoadLink);
 
     // The list cannot even be read (held without sharing): nothing changes.
     HANDLE held = CreateFileW(ListPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,

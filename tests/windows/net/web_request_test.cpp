@@ -211,48 +211,89 @@ TEST(WebRequest, AuthenticationChallengesAreNeverAnswered) {
     }
 }
 
-std::string StoredCookie(const char* name) {
-    char buffer[4096];
-    DWORD size = sizeof buffer;
-    if (!InternetGetCookieA("http://127.0.0.1/", name, buffer, &size)) return {};
-    return std::string(buffer, size);
-}
-
-TEST(WebRequest, CookiesFromResponsesAreStoredAndSentLater) {
-    const std::string value = "v" + std::to_string(GetTickCount64());
-    // With a cookie text WinInet's own cookie handling is off, so what is
-    // stored here was stored by the worker from the raw headers.
-    EXPECT_EQ(WebRequest(ServerUrl("/cookie?name=qv_probe&value=" + value +
-                                   "&attributes=path%3D%2F"),
-                         WithCookies("given=1")),
-              "cookie set");
-    EXPECT_NE(StoredCookie("qv_probe").find("qv_probe=" + value), std::string::npos)
-        << StoredCookie("qv_probe");
-    const std::string echoed = WebRequest(ServerUrl("/echo/with-cookie"));
-    EXPECT_NE(echoed.find("qv_probe=" + value), std::string::npos) << echoed;
-}
-
-// Every cookie stored for the loopback server, as one "a=1; b=2" text.
+// Every cookie stored for the loopback server, HttpOnly ones included, as
+// one "; a=1; b=2;" text.
 std::string AllStoredCookies() {
     DWORD size = 0;
-    InternetGetCookieA("http://127.0.0.1/", nullptr, nullptr, &size);
+    InternetGetCookieExA("http://127.0.0.1/", nullptr, nullptr, &size, INTERNET_COOKIE_HTTPONLY,
+                         nullptr);
     std::string cookies(size + 1, '\0');
-    if (!InternetGetCookieA("http://127.0.0.1/", nullptr, cookies.data(), &size)) return {};
+    if (!InternetGetCookieExA("http://127.0.0.1/", nullptr, cookies.data(), &size,
+                              INTERNET_COOKIE_HTTPONLY, nullptr)) {
+        return {};
+    }
     return "; " + std::string(cookies.c_str()) + ";";
 }
 
+// The Cookie lines of an echoed request.
+std::vector<std::string> CookieLines(const std::string& echoed) {
+    std::vector<std::string> found;
+    for (const std::string& line : HeaderLines(echoed)) {
+        if (line.rfind("Cookie:", 0) == 0) found.push_back(line);
+    }
+    return found;
+}
+
+TEST(WebRequest, CookiesFromResponsesAreStoredAndSentLater) {
+    // WinInet is told to leave cookies alone: the worker stores them (an
+    // HttpOnly one too, as WinInet does for an answer) and sends them back.
+    const std::string value = "v" + std::to_string(GetTickCount64());
+    EXPECT_EQ(WebRequest(ServerUrl("/cookie?name=qv_probe&value=" + value +
+                                   "&attributes=path%3D%2F")),
+              "cookie set");
+    EXPECT_EQ(WebRequest(ServerUrl("/cookie?name=qv_only&value=" + value +
+                                   "&attributes=path%3D%2F%3B%20HttpOnly")),
+              "cookie set");
+    const std::string stored = AllStoredCookies();
+    EXPECT_NE(stored.find("; qv_probe=" + value + ";"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("; qv_only=" + value + ";"), std::string::npos) << stored;
+
+    // One Cookie line, as WinInet would write it: every stored cookie of the host.
+    std::vector<std::string> cookies = CookieLines(WebRequest(ServerUrl("/echo/with-cookie")));
+    ASSERT_EQ(cookies.size(), 1u);
+    EXPECT_EQ("; " + cookies[0].substr(8) + ";", stored);
+
+    // A caller's own cookies replace the stored ones: a cookie text, or a
+    // Cookie line of its header text.
+    RequestOptions post;
+    post.verb = kVerbPost;
+    post.body = "a=1";
+    post.cookies = "sid=9";
+    cookies = CookieLines(WebRequest(ServerUrl("/echo/post-cookie"), post));
+    EXPECT_EQ(cookies, std::vector<std::string>{"Cookie: sid=9"});
+    RequestOptions own;
+    own.headerText = "Cookie: mine=1\r\n";
+    cookies = CookieLines(WebRequest(ServerUrl("/echo/own-cookie"), own));
+    EXPECT_EQ(cookies, std::vector<std::string>{"Cookie: mine=1"});
+}
+
 TEST(WebRequest, CookiesStoredFromOneResponseAreBounded) {
-    // With a cookie text WinInet stores none itself: what is stored is the
-    // worker's, the first kMaxStoredCookies of the response's.
+    // The first kMaxStoredCookies of the response's, for a request like the
+    // preview's (no cookie text).
     const unsigned long long start = GetTickCount64() % 100000 * 100;
-    EXPECT_EQ(WebRequest(ServerUrl("/cookies?n=60&start=" + std::to_string(start)),
-                         WithCookies("given=1")),
+    EXPECT_EQ(WebRequest(ServerUrl("/cookies?n=60&start=" + std::to_string(start))),
               "many cookies");
     const std::string stored = AllStoredCookies();
     const auto cookie = [&](std::size_t i) { return "; c" + std::to_string(start + i) + "=v;"; };
     EXPECT_NE(stored.find(cookie(0)), std::string::npos) << stored;
     EXPECT_NE(stored.find(cookie(kMaxStoredCookies - 1)), std::string::npos) << stored;
     EXPECT_EQ(stored.find(cookie(kMaxStoredCookies)), std::string::npos) << stored;
+}
+
+TEST(WebRequest, AnswerOfTenThousandCookiesEndsItsWorkerWithinItsLimit) {
+    // WinInet left to store an answer's cookies itself does it inside
+    // HttpSendRequest, where nothing ends it: Wine 8 took 25 s for 10,000
+    // and more than nine minutes when they are persistent (it writes the
+    // host's cookie file again for each). The worker stores 50.
+    for (const char* kind : {"", "&persistent=1"}) {
+        RequestOptions options = Limit(15);
+        WorkerWatch worker;
+        options.worker = &worker;
+        EXPECT_EQ(WebRequest(ServerUrl(std::string("/cookies?n=10000") + kind), options),
+                  "many cookies")
+            << kind;
+        EXPECT_FALSE(worker.Running()) << kind;
+    }
 }
 
 TEST(WebRequest, ResponseOfVeryManyHeaderLinesWithoutTheirText) {
