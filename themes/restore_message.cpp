@@ -66,7 +66,7 @@ std::wstring PackagePart(const RestoreOutcome& outcome) {
     else if (failed.empty() && outcome.keptPackage.empty())
         text += L"\r\n文件夹里没有本程序写入的UI数据包。";
     if (!outcome.keptPackage.empty())
-        text += L"\r\nClientZips.txt 仍然使用UI数据包 " + Widen(outcome.keptPackage) +
+        text += L"\r\nClientZips.txt 仍然使用UI数据包 " + WidenAscii(outcome.keptPackage) +
                 L"，所以它没有删除。";
     if (!different.empty())
         text +=
