@@ -2,9 +2,10 @@
 // Owners of the kernel, GDI and user handles the program holds. Each closes
 // or releases its handle when it goes out of scope, on every path; none can
 // be copied. COM objects are held by Microsoft::WRL::ComPtr instead. The
-// owners of WinINet, shell and GDI+ handles have headers of their own
-// (scoped_internet.h, scoped_shell.h, scoped_gdiplus.h), so that a file
-// that needs none of those gets none of their headers.
+// owners of WinINet, shell, GDI+ and Winsock handles have headers of their
+// own (scoped_internet.h, scoped_shell.h, scoped_gdiplus.h,
+// scoped_winsock.h), so that a file that needs none of those gets none of
+// their headers.
 //
 //   ScopedOwner          the owner the others are made of (a handle type and its closing)
 //   ScopedHandle         kernel handles (files, threads, events)
