@@ -137,22 +137,28 @@ def main():
         g = desktop.geometry(window)
         menu_area = (g["X"] + BACKGROUND[0] + 4, g["Y"] + BACKGROUND[1] + 4, 90, 12)  # inside the window
 
-        def dark_in_menu_area():
+        def menu_area_pixels():
             shot = desktop.shots / "find-menu.png"
             desktop.run("import", "-window", "root", str(shot))
-            return sum(sum(p) < 300 for p in desktop.pixels(shot, *menu_area))  # text, antialiased
+            return desktop.pixels(shot, *menu_area)
 
-        before = dark_in_menu_area()
+        # The menu is a white box with dark text over the window's face and
+        # the hint line: count the pixels it changes, whatever the hint says.
+        def changed_in_menu_area():
+            return sum(sum(abs(a - b) for a, b in zip(p, q)) > 120
+                       for p, q in zip(before, menu_area_pixels()))
+
+        before = menu_area_pixels()
         desktop.key(window, "alt+space")
         time.sleep(0.5)
         desktop.type_keys("f")
         deadline = time.monotonic() + 10
-        while dark_in_menu_area() < before + 15 and time.monotonic() < deadline:
+        while changed_in_menu_area() < 200 and time.monotonic() < deadline:
             time.sleep(0.3)
-        after = dark_in_menu_area()
-        check(after >= before + 15,
+        changed = changed_in_menu_area()
+        check(changed >= 200,
               f"Alt+Space, F: the menu of the folders found opens at the pointer "
-              f"({before} -> {after} dark pixels at {menu_area})")
+              f"({changed} of {len(before)} pixels changed at {menu_area})")
         desktop.type_keys("Escape")
         time.sleep(0.5)
 
