@@ -1,6 +1,5 @@
 #include "app/carried_pictures.h"
 
-#include "app/resource_ids.h"
 #include "platform/resources.h"
 
 namespace quorvel {
@@ -11,11 +10,10 @@ struct CarriedEntry {
     int resource;
 };
 
-// By the picture names of the theme catalogue's preview addresses.
+// By the picture names of the theme catalogue's preview addresses; made by
+// the build from themes/catalog.txt with the resource lines of the pictures.
 constexpr CarriedEntry kCarried[] = {
-    {"jddtb2.jpg", IDR_PREVIEW_JDDTB2}, {"zdjjui.png", IDR_PREVIEW_ZDJJUI},
-    {"hkui52.jpg", IDR_PREVIEW_HKUI52}, {"mnui.png", IDR_PREVIEW_MNUI},
-    {"zs2ui.jpg", IDR_PREVIEW_ZS2UI},   {"zqui.jpg", IDR_PREVIEW_ZQUI},
+#include "carried_pictures.inc"
 };
 
 }  // namespace

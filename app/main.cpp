@@ -11,7 +11,8 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Before anything loads a DLL by name: only the system folder's.
     quorvel::RestrictDllSearchToSystemFolder();
-    if (!quorvel::InitializeRuntime()) {
+    const quorvel::RuntimeSession runtime;
+    if (!runtime.ok()) {
         MessageBoxW(nullptr, L"程序初始化失败。", quorvel::kMainWindowCaption,
                     MB_OK | MB_ICONERROR);
         return 1;
@@ -20,13 +21,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!window) {
         MessageBoxW(nullptr, L"无法创建主窗口，程序将退出。", quorvel::kMainWindowCaption,
                     MB_OK | MB_ICONERROR);
-        quorvel::ShutdownRuntime();
         return 1;
     }
     // The game folder: the one of the last load or apply, or else one the
     // program finds by itself while the window is already in use.
     quorvel::RestoreRememberedFolder([] { quorvel::FindGameFolderAtStart(); });
-    const int exitCode = quorvel::RunEventLoop();
-    quorvel::ShutdownRuntime();
-    return exitCode;
+    return quorvel::RunEventLoop();
 }

@@ -15,7 +15,10 @@
 #include "platform/background_work.h"
 #include "platform/dpi.h"
 #include "platform/file_io.h"
+#include "platform/path_text.h"
 #include "platform/scoped_handles.h"
+#include "platform/scoped_shell.h"
+#include "preview/theme_preview.h"
 #include "app/win32_runtime.h"
 #include "app/theme_catalog_resources.h"
 #include "app/user_settings.h"
@@ -59,7 +62,8 @@ const ControlLayout kLayout[] = {
     {Control::GroupBox1, Kind::GroupBox, 0, 0, 416, 264, L"Quorvel", kGroupBoxColor},
     {Control::Label2, Kind::Label, 88, 16, 304, 16,
      L"点击即可预览缩略图，应网络延迟加载图片可能会延迟", kAccentColor},
-    {Control::PictureBox1, Kind::Picture, 120, 32, 288, 208, L"", Color{}},
+    {Control::PictureBox1, Kind::Picture, 120, 32, kPreviewBoxWidth, kPreviewBoxHeight, L"",
+     Color{}},
     {Control::Radio1, Kind::Radio, 24, 24, 80, 24, nullptr, kAccentColor},
     {Control::Radio2, Kind::Radio, 24, 64, 80, 24, nullptr, kAccentColor},
     {Control::Radio3, Kind::Radio, 24, 104, 80, 24, nullptr, kAccentColor},
@@ -187,7 +191,8 @@ bool IsLinkKey(const MSG* message) {
 void DrawLinkFocus(HWND link) {
     if (GetFocus() != link) return;
     if (SendMessageW(link, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) return;
-    HDC dc = GetDC(link);
+    const ScopedWindowDC windowDc(link);
+    const HDC dc = windowDc.get();
     if (!dc) return;
     RECT client;
     GetClientRect(link, &client);
@@ -203,7 +208,6 @@ void DrawLinkFocus(HWND link) {
     // The caption's width and one pixel around it, within the control.
     RECT focus{client.left, client.top, std::min(client.right, extent.right + 2), client.bottom};
     DrawFocusRect(dc, &focus);
-    ReleaseDC(link, dc);
 }
 
 // The control behind a child window's id, or Control::Count.
@@ -490,11 +494,7 @@ std::wstring FolderOfDroppedItem(const std::wstring& path) {
     const PathFacts item = LookAtPath(path);
     if (item.folder) return path;
     if (item.kind != PathKind::File && item.kind != PathKind::Link) return std::wstring();
-    const size_t slash = path.find_last_of(L"\\/");
-    if (slash == std::wstring::npos) return std::wstring();
-    std::wstring folder = path.substr(0, slash);
-    if (folder.size() == 2 && folder[1] == L':') folder += L'\\';
-    return folder;
+    return ParentFolder(path);
 }
 
 // WM_DROPFILES: the first dropped item chooses the game folder.

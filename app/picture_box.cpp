@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/memory_stream.h"
+#include "platform/scoped_gdiplus.h"
 #include "platform/scoped_handles.h"
 #include "preview/image_probe.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/file_io.h"
-#include "platform/path_join.h"
+#include "platform/path_text.h"
 #include "themes/client_list.h"
 #include "themes/install_commands.h"
 #include "themes/theme_catalog.h"

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "gamefolder/game_folder_search.h"
-#include "platform/path_join.h"
+#include "platform/path_text.h"
 
 namespace {
 

@@ -269,7 +269,8 @@ int main(int argc, char** argv) {
         else if (arg == "--slow") list = &slow;
         else list->push_back(arg);
     }
-    if (pictures.empty() || !quorvel::InitializeRuntime()) return 2;
+    const quorvel::RuntimeSession session;
+    if (pictures.empty() || !session.ok()) return 2;
 
     HINSTANCE instance = GetModuleHandleW(nullptr);
     quorvel::RegisterPictureBoxClass(instance);
@@ -312,6 +313,5 @@ int main(int argc, char** argv) {
 
     quorvel::SetRuntime(nullptr);
     DestroyWindow(frame);
-    quorvel::ShutdownRuntime();
     return 0;
 }

@@ -15,7 +15,8 @@ bool IsFile(const std::wstring& path) {
 
 FolderHint CheckGameFolder(const ThemeList& themes, const std::wstring& folder) {
     const ListContent none{ListKind::Foreign, nullptr};
-    if (!IsFolder(folder)) return HintForFolder(FolderState::Missing, none, false, BackupBeside::None);
+    if (!IsFolder(folder))
+        return HintForFolder(FolderState::Missing, none, false, BackupBeside::None);
     std::string bytes;
     unsigned long error = 0;
     switch (ReadWholeFile(PathInFolder(folder, kListFileName), kListReadLimit, &bytes, &error)) {

@@ -1,15 +1,9 @@
 #include "gamefolder/folder_hint.h"
 
+#include "platform/path_text.h"
 #include "themes/write_failure_message.h"
 
 namespace quorvel {
-namespace {
-
-std::wstring Widen(std::string_view ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
-}
-
-}  // namespace
 
 const wchar_t kNotGameFolderTitle[] = L"这可能不是游戏目录";
 
@@ -29,7 +23,7 @@ FolderHint HintForFolder(FolderState state, const ListContent& content, bool pac
         case ListKind::Ours: {
             std::wstring text = L"已应用：" + std::wstring(content.theme->caption);
             if (!packagePresent)
-                return {text + L"（缺少 " + Widen(content.theme->packageFileName) +
+                return {text + L"（缺少 " + WidenAscii(content.theme->packageFileName) +
                             L"，请先加载UI）",
                         true};
             if (content.standard) return {text + L"（标准列表）", false};
@@ -39,13 +33,15 @@ FolderHint HintForFolder(FolderState state, const ListContent& content, bool pac
         }
         case ListKind::Client:
             if (backup == BackupBeside::SameAsList)
-                return {L"ClientZips.txt 已是游戏自己的原列表（与备份相同，如恢复原版后），"
-                        L"本程序的UI未应用",
-                        false};
+                return {
+                    L"ClientZips.txt 已是游戏自己的原列表（与备份相同，如恢复原版后），"
+                    L"本程序的UI未应用",
+                    false};
             if (backup == BackupBeside::Other)
-                return {L"UI已不再生效：ClientZips.txt 又是游戏自己的列表了（如游戏更新后），"
-                        L"点击“应用该UI”即可重新应用",
-                        true};
+                return {
+                    L"UI已不再生效：ClientZips.txt 又是游戏自己的列表了（如游戏更新后），"
+                    L"点击“应用该UI”即可重新应用",
+                    true};
             return {L"已找到游戏的 ClientZips.txt，尚未应用本程序的UI", false};
         case ListKind::Unreadable:
             return {L"ClientZips.txt 无法读作包列表：" +
@@ -60,7 +56,7 @@ FolderHint HintForFolder(FolderState state, const ListContent& content, bool pac
 
 std::wstring NotGameFolderQuestion(const std::wstring& folder, std::string_view fileName) {
     return L"“" + folder + L"”里没有 ClientZips.txt，看起来不是游戏目录。\r\n\r\n仍要把 " +
-           Widen(fileName) + L" 写入这个文件夹吗？";
+           WidenAscii(fileName) + L" 写入这个文件夹吗？";
 }
 
 }  // namespace quorvel

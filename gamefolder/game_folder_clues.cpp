@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "platform/path_join.h"
+#include "platform/path_text.h"
 
 namespace quorvel {
 namespace {
@@ -124,9 +124,7 @@ std::wstring FolderFromCommand(std::wstring_view command) {
     if (program.empty() || IsSeparator(program.back())) return {};  // a folder, no program
     std::wstring path = TidyPath(program);
     if (!StartsWithDriveRoot(path)) return {};
-    const std::size_t slash = path.rfind(L'\\');
-    path.resize(slash == 2 ? 3 : slash);  // keep the root's own backslash
-    return path;
+    return ParentFolder(path);
 }
 
 std::wstring FolderKey(std::wstring_view folder) {
@@ -158,8 +156,11 @@ bool HoldsName(std::wstring_view text, std::wstring_view part) {
 FolderInterest InterestOfFolder(std::wstring_view parentName, std::wstring_view name) {
     // Anywhere.
     static constexpr std::wstring_view kNeverAnywhere[] = {
-        L"$Recycle.Bin", L"System Volume Information", L"WinSxS", L"node_modules",
-        L"$WINDOWS.~BT", L"$Windows.~WS", L"$SysReset", L"Config.Msi", L"RECYCLER",
+        L"$Recycle.Bin", L"System Volume Information",
+        L"WinSxS",       L"node_modules",
+        L"$WINDOWS.~BT", L"$Windows.~WS",
+        L"$SysReset",    L"Config.Msi",
+        L"RECYCLER",
     };
     // Directly in a drive root.
     static constexpr std::wstring_view kNeverInRoot[] = {
@@ -167,7 +168,9 @@ FolderInterest InterestOfFolder(std::wstring_view parentName, std::wstring_view 
     };
     // In ProgramData.
     static constexpr std::wstring_view kNeverInProgramData[] = {
-        L"Microsoft", L"Package Cache", L"Packages",
+        L"Microsoft",
+        L"Package Cache",
+        L"Packages",
     };
     static constexpr std::wstring_view kLikely[] = {
         L"game", L"游戏", L"tencent", L"腾讯", L"riot", L"league", L"英雄联盟", L"steam", L"garena",

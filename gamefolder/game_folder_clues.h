@@ -46,9 +46,9 @@ std::vector<SearchPlace> PlanSearchPlaces(const std::vector<std::wstring>& unins
 
 // How the search treats a subfolder it comes across.
 enum class FolderInterest {
-    Never,     // a game client is never there: not searched
-    Likely,    // the name looks like a game's or a game publisher's: searched
-               // before the other folders of its level
+    Never,   // a game client is never there: not searched
+    Likely,  // the name looks like a game's or a game publisher's: searched
+             // before the other folders of its level
     Ordinary,
 };
 

@@ -1,7 +1,7 @@
 #include "gamefolder/game_folder_search.h"
 
 #include "platform/file_io.h"
-#include "platform/path_join.h"
+#include "platform/path_text.h"
 #include "platform/registry.h"
 #include "platform/scoped_handles.h"
 #include "themes/client_list.h"
@@ -60,16 +60,6 @@ bool HoldsPackageList(const std::wstring& path) {
            IsPackageList(bytes);
 }
 
-// The last name of a folder path ("C:\\a\\b" gives "b"); empty for a drive
-// root ("C:\\").
-std::wstring_view LastName(std::wstring_view folder) {
-    while (!folder.empty() && folder.back() == L'\\') folder.remove_suffix(1);
-    const std::size_t slash = folder.find_last_of(L'\\');
-    if (slash == std::wstring_view::npos) return folder.size() == 2 && folder[1] == L':'
-                                                      ? std::wstring_view() : folder;
-    return folder.substr(slash + 1);
-}
-
 // Walks the places level by level: every folder one level below a place
 // before any folder two levels below it, and within a level the folders
 // whose names look like a game's or a publisher's (and everything below
@@ -92,8 +82,8 @@ public:
         // never follows a link): those are the names worth a second look.
         for (const SearchPlace& place : places) {
             const std::wstring name(LastName(place.folder));
-            if (!name.empty() && std::find(placeNames_.begin(), placeNames_.end(), name) ==
-                                     placeNames_.end())
+            if (!name.empty() &&
+                std::find(placeNames_.begin(), placeNames_.end(), name) == placeNames_.end())
                 placeNames_.push_back(name);
         }
     }
@@ -242,10 +232,8 @@ private:
             if (ended) return false;
         }
         if (hasList && !Stopped(stop_)) {
-            if (HoldsPackageList(listPath) &&
-                found_.insert(FolderKey(folder.folder)).second) {
-                result_.found.push_back(
-                    {folder.folder, std::max(folder.lastWrite, listWrite)});
+            if (HoldsPackageList(listPath) && found_.insert(FolderKey(folder.folder)).second) {
+                result_.found.push_back({folder.folder, std::max(folder.lastWrite, listWrite)});
             }
         }
         return true;
@@ -255,8 +243,8 @@ private:
     const std::chrono::steady_clock::time_point deadline_;
     const std::size_t folderBudget_;
     std::wstring windowsKey_;
-    std::wstring windowsName_;  // its last name
-    std::vector<std::wstring> placeNames_;  // the last names of the places
+    std::wstring windowsName_;                             // its last name
+    std::vector<std::wstring> placeNames_;                 // the last names of the places
     std::unordered_map<std::wstring, int> searchedDepth_;  // of places and folders named like them
     std::unordered_set<std::wstring> found_;
     GameFolderSearchResult result_;
@@ -319,7 +307,8 @@ std::vector<std::wstring> UninstallFolders(const std::vector<UninstallKey>& keys
                 RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
             if (status == ERROR_MORE_DATA) continue;
             if (status != ERROR_SUCCESS) break;
-            const ScopedRegistryKey entry = OpenRegistryKey(key.get(), name, KEY_QUERY_VALUE | place.view);
+            const ScopedRegistryKey entry =
+                OpenRegistryKey(key.get(), name, KEY_QUERY_VALUE | place.view);
             if (!entry) continue;
             std::wstring folder = EntryFolder(entry.get());
             if (!folder.empty()) folders.push_back(std::move(folder));

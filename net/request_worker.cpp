@@ -12,6 +12,7 @@
 #include "net/request_composition.h"
 #include "net/text_helpers.h"
 #include "platform/background_work.h"
+#include "platform/scoped_winsock.h"
 
 namespace quorvel {
 
@@ -79,28 +80,26 @@ constexpr std::int64_t kSliceMs = 100;
 // exchange to WinInet only once the host has taken one. On Windows the
 // connect timeout and the closed handles would end WinInet's own attempt.
 bool HostTakesConnections(RequestJob& job, const std::string& host, int port) {
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
-        return true;  // no probe: WinInet's own connect decides
-    }
+    const WinsockSession winsock;
+    if (!winsock.ok()) return true;  // no probe: WinInet's own connect decides
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* found = nullptr;
-    bool connected = false;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
-        WSACleanup();
+    ScopedAddressInfo found;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, found.put()) != 0) {
         return true;  // let WinInet report the name it cannot resolve
     }
+    bool connected = false;
     int tried = 0;
-    for (addrinfo* address = found; address && !connected && tried < 4;
+    for (addrinfo* address = found.get(); address && !connected && tried < 4;
          address = address->ai_next, ++tried) {
-        SOCKET probe = socket(address->ai_family, address->ai_socktype, address->ai_protocol);
-        if (probe == INVALID_SOCKET) continue;
+        const ScopedSocket probe(
+            socket(address->ai_family, address->ai_socktype, address->ai_protocol));
+        if (!probe) continue;
         u_long nonBlocking = 1;
-        ioctlsocket(probe, FIONBIO, &nonBlocking);
-        if (connect(probe, address->ai_addr, static_cast<int>(address->ai_addrlen)) == 0) {
+        ioctlsocket(probe.get(), FIONBIO, &nonBlocking);
+        if (connect(probe.get(), address->ai_addr, static_cast<int>(address->ai_addrlen)) == 0) {
             connected = true;
         } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
             // Waits in slices, so that a caller giving up ends the wait.
@@ -108,21 +107,18 @@ bool HostTakesConnections(RequestJob& job, const std::string& host, int port) {
                 fd_set writable, failed;
                 FD_ZERO(&writable);
                 FD_ZERO(&failed);
-                FD_SET(probe, &writable);
-                FD_SET(probe, &failed);
+                FD_SET(probe.get(), &writable);
+                FD_SET(probe.get(), &failed);
                 timeval slice{0, static_cast<long>(kSliceMs * 1000)};
                 const int ready = select(0, nullptr, &writable, &failed, &slice);
-                if (ready < 0 || FD_ISSET(probe, &failed)) break;
-                if (ready > 0 && FD_ISSET(probe, &writable)) {
+                if (ready < 0 || FD_ISSET(probe.get(), &failed)) break;
+                if (ready > 0 && FD_ISSET(probe.get(), &writable)) {
                     connected = true;
                     break;
                 }
             }
         }
-        closesocket(probe);
     }
-    freeaddrinfo(found);
-    WSACleanup();
     return connected;
 }
 

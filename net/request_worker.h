@@ -17,6 +17,7 @@
 #include "net/request_record.h"
 #include "platform/memory_stream.h"
 #include "platform/scoped_handles.h"
+#include "platform/scoped_internet.h"
 
 namespace quorvel {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/scoped_handles.h"
+#include "platform/scoped_shell.h"
 
 namespace quorvel {
 namespace {

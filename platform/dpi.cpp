@@ -1,5 +1,7 @@
 #include "platform/dpi.h"
 
+#include "platform/scoped_handles.h"
+
 namespace quorvel {
 namespace {
 
@@ -25,10 +27,8 @@ int SystemDpi() {
         if (const UINT dpi = getDpiForSystem()) return static_cast<int>(dpi);
     }
     int dpi = 0;
-    if (HDC screen = GetDC(nullptr)) {
-        dpi = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-    }
+    const ScopedWindowDC screen(nullptr);
+    if (screen.get()) dpi = GetDeviceCaps(screen.get(), LOGPIXELSY);
     return dpi > 0 ? dpi : kDesignDpi;
 }
 

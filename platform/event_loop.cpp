@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/path_text.h"
+
 namespace quorvel {
 namespace {
 
@@ -18,25 +20,21 @@ void Dispatch(MSG& message) {
 
 }  // namespace
 
-bool InitializeRuntime() {
-    if (FAILED(OleInitialize(nullptr))) return false;
+RuntimeSession::RuntimeSession() {
+    if (FAILED(OleInitialize(nullptr))) return;
+    ok_ = true;
     // Relative paths the program forms resolve in the program's own folder.
     std::vector<wchar_t> module(32768, L'\0');
     const DWORD length =
         GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
     if (length > 0 && length < module.size()) {
-        std::wstring folder(module.data(), length);
-        const size_t slash = folder.find_last_of(L"\\/");
-        if (slash != std::wstring::npos) {
-            folder.resize(slash == 2 && folder[1] == L':' ? slash + 1 : slash);
-            SetCurrentDirectoryW(folder.c_str());
-        }
+        const std::wstring folder = ParentFolder(std::wstring_view(module.data(), length));
+        if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
     }
-    return true;
 }
 
-void ShutdownRuntime() {
-    OleUninitialize();
+RuntimeSession::~RuntimeSession() {
+    if (ok_) OleUninitialize();
 }
 
 void ProcessEvents() {

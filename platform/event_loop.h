@@ -6,11 +6,21 @@
 
 namespace quorvel {
 
-// Initialises the window thread: OLE for the thread, and the folder that
-// holds the program file becomes the current directory. Returns false when
-// OLE cannot be initialised.
-bool InitializeRuntime();
-void ShutdownRuntime();
+// The window thread's runtime while the session lives: OLE for the thread
+// (uninitialised again at the end), and the folder that holds the program
+// file becomes the current directory. ok() is false when OLE cannot be
+// initialised.
+class RuntimeSession {
+public:
+    RuntimeSession();
+    ~RuntimeSession();
+    RuntimeSession(const RuntimeSession&) = delete;
+    RuntimeSession& operator=(const RuntimeSession&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
 
 // Dispatches every pending window event without waiting; a quit request
 // stays queued.

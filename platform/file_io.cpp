@@ -5,7 +5,7 @@
 #include <cwchar>
 
 #include "platform/long_path.h"
-#include "platform/path_join.h"
+#include "platform/path_text.h"
 #include "platform/scoped_handles.h"
 
 namespace quorvel {
@@ -66,8 +66,7 @@ bool IsEntryItself(const std::wstring& systemPath, HANDLE file) {
     const std::wstring full = FullPathOf(systemPath);
     const std::size_t slash = full.find_last_of(L"\\/");
     if (slash == std::wstring::npos || slash + 1 >= full.size()) return true;
-    std::wstring folderPath = full.substr(0, slash);
-    if (!folderPath.empty() && folderPath.back() == L':') folderPath += L'\\';
+    const std::wstring folderPath = ParentFolder(full);
     // The folder itself may be a link: it is followed.
     const ScopedHandle folder(CreateFileW(folderPath.c_str(), FILE_READ_ATTRIBUTES,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -66,22 +66,6 @@ bool IsFolder(const std::wstring& path);
 // (ERROR_WRITE_FAULT when the system gave no reason).
 bool WriteAllToFile(HANDLE file, std::string_view bytes);
 
-// Creates or replaces the file at `path` with exactly `bytes`. The new
-// content is written beside the target and moved over it only once
-// complete, so on failure an earlier file stays as it was and nothing is
-// left behind. True only when every byte reached the file; `systemError`,
-// when not null, receives the Windows error code.
-bool WriteFileAtomically(const std::wstring& path, std::string_view bytes,
-                         unsigned long* systemError);
-
-// The name under which WriteFileAtomically puts the new content of `path`
-// before it moves it over `path`: "<path>.<process id>-<stamp>.tmp" (in the
-// \\?\ form when a name beside `path` would not fit MAX_PATH). Each name a
-// write tries takes the next stamp; a name that a file already has is
-// passed over. `ahead` 0 is the name the next write tries first, 1 the one
-// it tries after that, and so on.
-std::wstring UpcomingTemporaryName(const std::wstring& path, unsigned ahead);
-
 // Reads `file` from its current position to its end into `bytes`. False
 // when a read fails (GetLastError() tells why) or the file holds more than
 // `limit` bytes (ERROR_FILE_TOO_LARGE).

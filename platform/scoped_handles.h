@@ -1,35 +1,30 @@
 #pragma once
-// Owners of every kind of platform handle the program holds. Each closes or
-// releases its handle when it goes out of scope, on every path; none can be
-// copied. COM objects are held by Microsoft::WRL::ComPtr instead.
+// Owners of the kernel, GDI and user handles the program holds. Each closes
+// or releases its handle when it goes out of scope, on every path; none can
+// be copied. COM objects are held by Microsoft::WRL::ComPtr instead. The
+// owners of WinINet, shell, GDI+ and Winsock handles have headers of their
+// own (scoped_internet.h, scoped_shell.h, scoped_gdiplus.h,
+// scoped_winsock.h), so that a file that needs none of those gets none of
+// their headers.
 //
+//   ScopedOwner          the owner the others are made of (a handle type and its closing)
 //   ScopedHandle         kernel handles (files, threads, events)
-//   ScopedInternetHandle WinInet handles
 //   ScopedGlobal         global memory blocks, until a stream takes them over
 //   GlobalLockScope      a lock on a global memory block
 //   ScopedGdiObject      GDI objects (bitmaps, brushes, fonts)
 //   ScopedMemoryDC       memory device contexts from CreateCompatibleDC
+//   ScopedWindowDC       a window's (or the screen's) device context, GetDC / ReleaseDC
 //   SelectedObject       an object selected into a DC, the previous one restored
 //   ScopedPaint          BeginPaint / EndPaint
-//   ScopedPidl           shell item lists from the shell's allocator
 //   ScopedRegistryKey    registry keys
 //   ScopedMenu           menus made with CreateMenu / CreatePopupMenu
 //   ScopedFindHandle     directory searches from FindFirstFile(Ex)
-//   ScopedDrop           files dropped on a window (WM_DROPFILES), until DragFinish
-//   GdiplusSession       one GDI+ start-up
-//   GdipImage            GDI+ images and bitmaps
-//   BitmapBitsLock       GdipBitmapLockBits / GdipBitmapUnlockBits
 
 #include <windows.h>
 #include <objbase.h>
-#include <shellapi.h>
-#include <shlobj.h>
-#include <wininet.h>
 #include <wrl/client.h>
 
 #include <utility>
-
-#include "platform/gdiplus_api.h"
 
 namespace quorvel {
 
@@ -96,9 +91,6 @@ inline bool KernelHandle(HANDLE h) {
 inline bool FindHandle(HANDLE h) {
     return FindClose(h) != 0;
 }
-inline bool InternetHandle(HINTERNET h) {
-    return InternetCloseHandle(h) != 0;
-}
 inline bool Global(HGLOBAL h) {
     return GlobalFree(h) == nullptr;
 }
@@ -108,16 +100,8 @@ inline bool GdiObject(HGDIOBJ h) {
 inline bool MemoryDC(HDC h) {
     return DeleteDC(h) != 0;
 }
-inline bool Pidl(PIDLIST_ABSOLUTE h) {
-    CoTaskMemFree(h);
-    return true;
-}
 inline bool RegistryKey(HKEY h) {
     return RegCloseKey(h) == ERROR_SUCCESS;
-}
-inline bool Drop(HDROP h) {
-    DragFinish(h);
-    return true;
 }
 inline bool Menu(HMENU h) {
     return DestroyMenu(h) != 0;
@@ -132,14 +116,10 @@ struct NullEmptyTraits {
     static bool Close(Handle h) { return CloseFunction(h); }
 };
 
-using ScopedInternetHandle =
-    ScopedOwner<HINTERNET, NullEmptyTraits<HINTERNET, closing::InternetHandle>>;
 using ScopedGlobal = ScopedOwner<HGLOBAL, NullEmptyTraits<HGLOBAL, closing::Global>>;
 using ScopedGdiObject = ScopedOwner<HGDIOBJ, NullEmptyTraits<HGDIOBJ, closing::GdiObject>>;
 using ScopedMemoryDC = ScopedOwner<HDC, NullEmptyTraits<HDC, closing::MemoryDC>>;
-using ScopedPidl = ScopedOwner<PIDLIST_ABSOLUTE, NullEmptyTraits<PIDLIST_ABSOLUTE, closing::Pidl>>;
 using ScopedRegistryKey = ScopedOwner<HKEY, NullEmptyTraits<HKEY, closing::RegistryKey>>;
-using ScopedDrop = ScopedOwner<HDROP, NullEmptyTraits<HDROP, closing::Drop>>;
 using ScopedMenu = ScopedOwner<HMENU, NullEmptyTraits<HMENU, closing::Menu>>;
 
 using ScopedHandle = ScopedOwner<HANDLE, KernelHandleTraits<closing::KernelHandle>>;
@@ -180,6 +160,23 @@ private:
     HGDIOBJ previous_;
 };
 
+// GetDC in the constructor, ReleaseDC in the destructor; the DC is null
+// when GetDC failed. A null window is the screen.
+class ScopedWindowDC {
+public:
+    explicit ScopedWindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+    ~ScopedWindowDC() {
+        if (dc_) ReleaseDC(window_, dc_);
+    }
+    ScopedWindowDC(const ScopedWindowDC&) = delete;
+    ScopedWindowDC& operator=(const ScopedWindowDC&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
 // BeginPaint in the constructor, EndPaint in the destructor.
 class ScopedPaint {
 public:
@@ -193,91 +190,6 @@ private:
     HWND window_;
     PAINTSTRUCT paint_{};
     HDC dc_;
-};
-
-// One GDI+ start-up, shut down again when the session ends.
-class GdiplusSession {
-public:
-    GdiplusSession() {
-        Gdiplus::GdiplusStartupInput input;  // version 1, default options
-        ok_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
-    }
-    ~GdiplusSession() {
-        if (ok_) Gdiplus::GdiplusShutdown(token_);
-    }
-    GdiplusSession(const GdiplusSession&) = delete;
-    GdiplusSession& operator=(const GdiplusSession&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    ULONG_PTR token_ = 0;
-    bool ok_ = false;
-};
-
-// Owns a GDI+ image (bitmaps included) and disposes of it.
-class GdipImage {
-public:
-    GdipImage() = default;
-    explicit GdipImage(Gdiplus::GpImage* image) : image_(image) {}
-    ~GdipImage() { reset(); }
-    GdipImage(const GdipImage&) = delete;
-    GdipImage& operator=(const GdipImage&) = delete;
-    GdipImage(GdipImage&& other) noexcept : image_(other.image_) { other.image_ = nullptr; }
-    GdipImage& operator=(GdipImage&& other) noexcept {
-        if (this != &other) {
-            reset();
-            image_ = other.image_;
-            other.image_ = nullptr;
-        }
-        return *this;
-    }
-    void reset() {
-        if (image_) Gdiplus::DllExports::GdipDisposeImage(image_);
-        image_ = nullptr;
-    }
-    Gdiplus::GpImage* get() const { return image_; }
-    Gdiplus::GpBitmap* bitmap() const { return static_cast<Gdiplus::GpBitmap*>(image_); }
-    // For the flat API's out-parameters; disposes of any image held first.
-    Gdiplus::GpImage** put() {
-        reset();
-        return &image_;
-    }
-    Gdiplus::GpBitmap** putBitmap() {
-        reset();
-        return reinterpret_cast<Gdiplus::GpBitmap**>(&image_);
-    }
-    explicit operator bool() const { return image_ != nullptr; }
-
-private:
-    Gdiplus::GpImage* image_ = nullptr;
-};
-
-// Holds GdipBitmapLockBits of a bitmap (all of it, or a rectangle) until
-// destroyed.
-class BitmapBitsLock {
-public:
-    BitmapBitsLock(Gdiplus::GpBitmap* bitmap, UINT width, UINT height, Gdiplus::PixelFormat format)
-        : BitmapBitsLock(bitmap,
-                         Gdiplus::GpRect(0, 0, static_cast<INT>(width), static_cast<INT>(height)),
-                         format) {}
-    // Only the rectangle `rect` of the bitmap.
-    BitmapBitsLock(Gdiplus::GpBitmap* bitmap, Gdiplus::GpRect rect, Gdiplus::PixelFormat format)
-        : bitmap_(bitmap) {
-        locked_ = Gdiplus::DllExports::GdipBitmapLockBits(bitmap, &rect, Gdiplus::ImageLockModeRead,
-                                                          format, &data_) == Gdiplus::Ok;
-    }
-    ~BitmapBitsLock() {
-        if (locked_) Gdiplus::DllExports::GdipBitmapUnlockBits(bitmap_, &data_);
-    }
-    BitmapBitsLock(const BitmapBitsLock&) = delete;
-    BitmapBitsLock& operator=(const BitmapBitsLock&) = delete;
-    bool locked() const { return locked_; }
-    const Gdiplus::BitmapData& data() const { return data_; }
-
-private:
-    Gdiplus::GpBitmap* bitmap_;
-    Gdiplus::BitmapData data_{};
-    bool locked_ = false;
 };
 
 }  // namespace quorvel

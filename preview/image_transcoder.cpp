@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/memory_stream.h"
+#include "platform/scoped_gdiplus.h"
 #include "platform/scoped_handles.h"
 #include "preview/color_quantizer.h"
 #include "preview/image_probe.h"

@@ -12,13 +12,13 @@ namespace quorvel {
 
 namespace {
 
-// The preview box is 288 x 208 and stretches what it shows. A preview larger than
-// twice that on a side is shrunk to it first: it looks the same in the box,
-// and neither the GIF encoder (Wine's takes 34 s for 8192 x 8192) nor the
-// box, which decodes on the window's thread, pays for the pixels that the
-// box cannot show. The repository's pictures are exactly this size.
-constexpr int kPreviewMaxWidth = 2 * 288;
-constexpr int kPreviewMaxHeight = 2 * 208;
+// A preview larger than twice the box on a side is shrunk to that first: it
+// looks the same in the box, and neither the GIF encoder (Wine's is slow on
+// large pictures: bench/preview.py) nor the box, which decodes on the
+// window's thread, pays for the pixels that the box cannot show. The
+// repository's pictures are exactly this size.
+constexpr int kPreviewMaxWidth = 2 * kPreviewBoxWidth;
+constexpr int kPreviewMaxHeight = 2 * kPreviewBoxHeight;
 
 }  // namespace
 

@@ -8,8 +8,14 @@
 
 namespace quorvel {
 
+// The preview box, in pixels at 96 DPI: the window lays it out at this
+// size, and it stretches what it shows.
+inline constexpr int kPreviewBoxWidth = 288;
+inline constexpr int kPreviewBoxHeight = 208;
+
 // The GIF that the box is given for `image`: its re-encoding (a picture
-// larger than 576 x 416 shrunk to that first; see TranscodePreviewGif), or
+// larger than twice the box on a side shrunk to that first; see
+// TranscodePreviewGif), or
 // an empty block when `image` is no picture. Runs on the calling thread.
 std::string PreviewGif(std::string_view image);
 

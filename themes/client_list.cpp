@@ -1,6 +1,6 @@
 #include "themes/client_list.h"
 
-#include "platform/path_join.h"
+#include "platform/path_text.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -9,10 +9,6 @@
 
 namespace quorvel {
 namespace {
-
-std::wstring Widen(std::string_view ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
-}
 
 bool StartsWith(std::string_view bytes, std::string_view start) {
     return bytes.substr(0, start.size()) == start;
@@ -246,7 +242,7 @@ bool IsPackageList(std::string_view bytes) {
 }
 
 std::wstring PathInFolder(const std::wstring& folder, std::string_view fileName) {
-    return JoinPath(folder, Widen(fileName));
+    return JoinPath(folder, WidenAscii(fileName));
 }
 
 ListContent ClassifyList(std::string_view bytes, const ThemeList& themes) {

@@ -1,13 +1,11 @@
 #include "themes/restore_message.h"
 
+#include "platform/path_text.h"
+
 namespace quorvel {
 namespace {
 
 const wchar_t kNothingChanged[] = L"未做任何更改。";
-
-std::wstring Widen(std::string_view ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
-}
 
 std::wstring Caption(const Theme* theme) {
     return theme ? std::wstring(theme->caption) : std::wstring();
@@ -19,7 +17,7 @@ std::wstring Names(const std::vector<PackageCheck>& packages, PackageCheck::Resu
     for (const PackageCheck& package : packages) {
         if (package.result != result) continue;
         if (!names.empty()) names += L"、";
-        names += Widen(package.fileName);
+        names += WidenAscii(package.fileName);
     }
     return names;
 }
@@ -68,7 +66,7 @@ std::wstring PackagePart(const RestoreOutcome& outcome) {
     else if (failed.empty() && outcome.keptPackage.empty())
         text += L"\r\n文件夹里没有本程序写入的UI数据包。";
     if (!outcome.keptPackage.empty())
-        text += L"\r\nClientZips.txt 仍然使用UI数据包 " + Widen(outcome.keptPackage) +
+        text += L"\r\nClientZips.txt 仍然使用UI数据包 " + WidenAscii(outcome.keptPackage) +
                 L"，所以它没有删除。";
     if (!different.empty())
         text +=
@@ -85,7 +83,7 @@ std::wstring PackagePart(const RestoreOutcome& outcome) {
     }
     for (const PackageCheck& package : packages) {
         if (package.result != PackageCheck::Result::Failed) continue;
-        text += L"\r\n" + Widen(package.fileName) +
+        text += L"\r\n" + WidenAscii(package.fileName) +
                 (package.action == FileAction::Read ? L"：无法读取，" : L"：无法删除，") +
                 FailureReason(package.action, package.error);
     }

@@ -40,9 +40,9 @@ struct RestoreOutcome {
     unsigned long listError = 0;
     // The package that ClientZips.txt, one of our lists that stays, still
     // names: kept so that the client finds every package its list names.
-    std::string_view keptPackage;
+    std::string_view keptPackage{};
     // The other packages of the seven that were in the folder.
-    std::vector<PackageCheck> packages;
+    std::vector<PackageCheck> packages{};
 };
 
 std::wstring RestoreMessage(const std::wstring& folder, const RestoreOutcome& outcome);

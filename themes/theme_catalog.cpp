@@ -11,17 +11,13 @@ struct ThemeRow {
     const char* previewPicture;  // file name under the preview base address
 };
 
-// Captions, package file names and preview pictures of themes 1..7.
-// Themes 6 and 7 share one preview picture.
-constexpr ThemeRow kRows[kThemeCount] = {
-    {L"大图标UI", "_JDDTB2.zip", "jddtb2.jpg"},
-    {L"战斗机甲UI", "_ZdjjUI.zip", "zdjjui.png"},
-    {L"锐雯透明紫框界面UI", "_HKUI5.2.zip", "hkui52.jpg"},
-    {L"马年UI", "_MNUI.zip", "mnui.png"},
-    {L"最强王者UI", "_ZS2UI.zip", "zs2ui.jpg"},
-    {L"王者UI 2", "_ZQUI.zip", "zqui.jpg"},
-    {L"王者UI 3", "_ZQ2UI.zip", "zqui.jpg"},
+// Captions, package file names and preview pictures of themes 1..7, made
+// by the build from themes/catalog.txt.
+constexpr ThemeRow kRows[] = {
+#include "theme_catalog_rows.inc"
 };
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == kThemeCount,
+              "themes/catalog.txt lists as many themes as the catalogue has");
 
 // The client's own packages around the theme's package in ClientZips.txt.
 constexpr const char* kListBeforeTheme[] = {

@@ -9,6 +9,7 @@
 #include "platform/event_loop.h"
 #include "platform/file_io.h"
 #include "platform/memory_stream.h"
+#include "platform/scoped_gdiplus.h"
 #include "platform/scoped_handles.h"
 
 namespace quorvel::testing {

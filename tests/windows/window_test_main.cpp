@@ -8,12 +8,11 @@
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (!quorvel::InitializeRuntime()) return 2;
+    const quorvel::RuntimeSession runtime;
+    if (!runtime.ok()) return 2;
     // The pointer stays off the windows the tests open: one left over them
     // (by an earlier program on this display) sends mouse moves whenever a
     // test dispatches events, and a mouse move changes the hint line.
     SetCursorPos(0, 0);
-    const int result = RUN_ALL_TESTS();
-    quorvel::ShutdownRuntime();
-    return result;
+    return RUN_ALL_TESTS();
 }

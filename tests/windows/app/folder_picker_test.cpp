@@ -17,7 +17,7 @@ struct PickerScript {
     bool cancel = false;
     bool seen = false;
     int ticks = 0;
-    std::wstring promptShown;
+    std::wstring promptShown{};
 };
 PickerScript* g_script = nullptr;
 

@@ -6,7 +6,7 @@
 #include "app/window_handlers.h"
 #include "install_fixture.h"
 #include "platform/file_io.h"
-#include "platform/path_join.h"
+#include "platform/path_text.h"
 
 namespace quorvel::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gamefolder/folder_check.h"
-#include "platform/path_join.h"
+#include "platform/path_text.h"
 #include "platform/scoped_handles.h"
 #include "test_support.h"
 

@@ -12,7 +12,7 @@
 #include <objidl.h>
 
 #include "platform/code_pages.h"
-#include "platform/scoped_handles.h"  // the GDI+ flat API and owners for its objects
+#include "platform/scoped_gdiplus.h"  // the GDI+ flat API and owners for its objects
 #include "test_support.h"
 #include <psapi.h>
 

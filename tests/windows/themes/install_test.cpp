@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/path_join.h"
+#include "platform/path_text.h"
 #include "platform/scoped_handles.h"
 #include "test_support.h"
 #include "themes/client_list.h"
