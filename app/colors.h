@@ -1,10 +1,16 @@
 #pragma once
 // The window's colours, one table: the controls' text colours (0x00BBGGRR,
-// as COLORREF) and the colours of the hint line "标签1".
+// as COLORREF) and the colours of the hint line.
 
-#include "app/window_runtime.h"
+#include <cstdint>
 
 namespace quorvel {
+
+// A colour value 0x00BBGGRR (255 is pure red).
+struct Color {
+    std::uint32_t bgr = 0;
+    friend bool operator==(Color a, Color b) { return a.bgr == b.bgr; }
+};
 
 constexpr Color Rgb(int r, int g, int b) {
     return Color{static_cast<std::uint32_t>(r | (g << 8) | (b << 16))};

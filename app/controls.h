@@ -1,29 +1,29 @@
 #pragma once
-// The main window's controls and events, named as the handlers address them.
-// Plain data: no Windows header, so the theme list and other Windows-free
-// code can name the radio buttons too.
+// The main window's controls and events, named by their role. Plain data:
+// no Windows header, so the theme list and other Windows-free code can name
+// the theme buttons too.
 
 namespace quorvel {
 
 enum class Control : int {
     MainWindow,
-    GroupBox1,    // "分组框1"
-    Label2,       // "标签2"
-    PictureBox1,  // "图片框1"
-    Radio1,       // "单选框1" .. "单选框7", in theme order
-    Radio2,
-    Radio3,
-    Radio4,
-    Radio5,
-    Radio6,
-    Radio7,
-    Link1,         // "超级链接框1"  加载UI
-    Link2,         // "超级链接框2"  应用该UI
-    Link3,         // "超级链接框3"  操作流程（小白必看）
-    EditBox1,      // "编辑框1"
-    BrowseButton,  // "浏览"
-    Label1,        // "标签1"
-    Timer1,        // "时钟1"
+    ThemeGroup,   // the group box around the themes, the preview and the links
+    PreviewNote,  // the line above the preview: click a theme to see it
+    PreviewBox,   // the picture of the theme last clicked
+    ThemeRadio1,  // one radio button per theme, in theme order
+    ThemeRadio2,
+    ThemeRadio3,
+    ThemeRadio4,
+    ThemeRadio5,
+    ThemeRadio6,
+    ThemeRadio7,
+    LoadLink,          // writes the theme's package into the game folder
+    ApplyLink,         // writes the list that makes the client use it
+    InstructionsLink,  // shows how to use the program
+    FolderBox,         // the game folder, read-only
+    BrowseButton,      // the folder picker
+    HintLine,          // what the folder holds, or the Browse example
+    Ticker,            // the 100 ms timer: a window event at least that often
     Count
 };
 
@@ -31,7 +31,18 @@ constexpr int kControlCount = static_cast<int>(Control::Count);
 
 // The radio button of theme 1..7.
 constexpr Control RadioOfTheme(int themeNumber) {
-    return static_cast<Control>(static_cast<int>(Control::Radio1) + themeNumber - 1);
+    return static_cast<Control>(static_cast<int>(Control::ThemeRadio1) + themeNumber - 1);
+}
+
+// Child window ids: the control's place in Control, from kFirstControlId.
+constexpr int kFirstControlId = 1000;
+constexpr int ControlId(Control control) {
+    return kFirstControlId + static_cast<int>(control);
+}
+// The control behind a child window's id, or Control::Count.
+constexpr Control ControlOfId(int id) {
+    const int index = id - kFirstControlId;
+    return index > 0 && index < kControlCount ? static_cast<Control>(index) : Control::Count;
 }
 
 // Window events that can have a handler.
@@ -39,9 +50,8 @@ enum class Event : int {
     Created,  // the main window, once it is shown
     MouseMoved,
     Clicked,         // push button or radio button
-    LeftButtonDown,  // hyperlinks
+    LeftButtonDown,  // links
     RightButtonUp,
-    Feedback,  // label feedback event (two integers)
     Periodic,  // timer
 };
 

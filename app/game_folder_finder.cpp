@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "app/colors.h"
-#include "app/main_window.h"
 #include "app/window_handlers.h"
-#include "platform/scoped_handles.h"
-#include "app/window_runtime.h"
+#include "app/user_dialogs.h"
+#include "app/window_view.h"
 #include "gamefolder/game_folder_search.h"
 
 namespace quorvel {
 namespace {
 
-// Ids of the popup menu's entries: the found folder at index i is kFirstChoice + i.
-constexpr UINT kFirstChoice = 1;
+// The most folders the popup menu offers.
 constexpr std::size_t kMostChoices = 20;
 
 enum class Asker { Start, Menu };
@@ -34,9 +32,7 @@ FinderState& State() {
 }
 
 void SayOnHintLine(const std::wstring& text, bool warning) {
-    Runtime().WriteProperty(Control::Label1, Property::Caption, text);
-    Runtime().WriteProperty(Control::Label1, Property::TextColor,
-                            warning ? kWarningColor : kTextColor);
+    Window().SetHint(text, warning);
 }
 
 void TakeResult(Ticket ticket);
@@ -45,16 +41,16 @@ void Start(Asker asker) {
     FinderState& state = State();
     state.runner.Stop();  // a newer search replaces one still running
     state.asker = asker;
-    state.boxAtStart = ReadText(Control::EditBox1);
+    state.boxAtStart = Window().FolderBoxText();
     if (state.runner.Start(TakeResult, DefaultSearchScope()) == 0 && asker == Asker::Menu) {
-        Runtime().ShowMessage(L"无法开始查找游戏目录，请点击“浏览”选择。", kMessageOkOnly,
+        Dialogs().ShowMessage(L"无法开始查找游戏目录，请点击“浏览”选择。", kMessageOkOnly,
                               kDefaultMessageTitle);
     }
 }
 
 // At start: the most recently changed folder goes into the box.
 void UseFoundAtStart(const GameFolderSearchResult& result) {
-    if (ReadText(Control::EditBox1) != State().boxAtStart) return;  // the user's choice wins
+    if (Window().FolderBoxText() != State().boxAtStart) return;  // the user's choice wins
     if (result.found.empty()) {
         SayOnHintLine(L"没有自动找到游戏目录，请点击“浏览”选择游戏目录。", true);
         return;
@@ -70,39 +66,28 @@ void UseFoundAtStart(const GameFolderSearchResult& result) {
 }
 
 // From the menu: a small popup menu of the folders found, at the pointer.
-void OfferFound(HWND window, const GameFolderSearchResult& result) {
+void OfferFound(const GameFolderSearchResult& result) {
     if (result.found.empty()) {
-        Runtime().ShowMessage(L"没有找到游戏目录，请点击“浏览”选择游戏目录。", kMessageOkOnly,
+        Dialogs().ShowMessage(L"没有找到游戏目录，请点击“浏览”选择游戏目录。", kMessageOkOnly,
                               kDefaultMessageTitle);
         return;
     }
-    ScopedMenu menu(CreatePopupMenu());
-    if (!menu) return;
+    std::vector<std::wstring> folders;
     const std::size_t count = std::min(result.found.size(), kMostChoices);
-    for (std::size_t i = 0; i < count; ++i) {
-        AppendMenuW(menu.get(), MF_STRING, kFirstChoice + static_cast<UINT>(i),
-                    result.found[i].folder.c_str());
-    }
-    POINT at{};
-    GetCursorPos(&at);
-    SetForegroundWindow(window);
-    const UINT chosen = static_cast<UINT>(
-        TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN,
-                       at.x, at.y, 0, window, nullptr));
-    menu.reset();
-    if (chosen >= kFirstChoice && chosen < kFirstChoice + count)
-        UseGameFolder(result.found[chosen - kFirstChoice].folder);
+    for (std::size_t i = 0; i < count; ++i) folders.push_back(result.found[i].folder);
+    const int chosen = Window().ChooseFromPopup(folders);
+    if (chosen >= 0 && static_cast<std::size_t>(chosen) < count)
+        UseGameFolder(result.found[static_cast<std::size_t>(chosen)].folder);
 }
 
 // The search's result, to the window.
 void TakeResult(Ticket ticket) {
     const std::optional<GameFolderSearchResult> result = State().runner.TakeResult(ticket);
-    HWND window = MainWindow();
-    if (!result || !window) return;
+    if (!result || !Window().IsOpen()) return;
     if (State().asker == Asker::Start) {
         UseFoundAtStart(*result);
     } else {
-        OfferFound(window, *result);
+        OfferFound(*result);
     }
 }
 
@@ -113,7 +98,7 @@ void FindGameFolderAtStart() {
 }
 
 void FindGameFolderFromMenu() {
-    if (MainWindow()) Start(Asker::Menu);
+    if (Window().IsOpen()) Start(Asker::Menu);
 }
 
 void StopGameFolderSearch() {

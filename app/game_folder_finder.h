@@ -6,7 +6,7 @@
 namespace quorvel {
 
 // At start: searches without holding the window back. The result fills
-// "编辑框1" unless the user has chosen a folder in the meantime.
+// the folder box unless the user has chosen a folder in the meantime.
 void FindGameFolderAtStart();
 // System menu "查找游戏目录": searches again and offers what it found.
 void FindGameFolderFromMenu();

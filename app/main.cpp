@@ -5,7 +5,7 @@
 #include "app/game_folder_finder.h"
 #include "app/main_window.h"
 #include "app/window_handlers.h"
-#include "app/win32_runtime.h"
+#include "platform/event_loop.h"
 #include "platform/dll_search.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {

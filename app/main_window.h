@@ -1,38 +1,44 @@
 #pragma once
-// The main window: its controls, their colours and the binding of window
-// events to handlers.
+// The main window: its state, its window procedure, creating and showing
+// it, and the typed calls (WindowView) through which the handlers reach it.
 
 #include <windows.h>
 
-#include "app/controls.h"
-#include "app/window_runtime.h"
+#include <string>
+#include <vector>
+
+#include "app/main_window_layout.h"
+#include "app/window_view.h"
 
 namespace quorvel {
 
 extern const wchar_t kMainWindowCaption[];
-// What "编辑框1" holds at start when no game folder is remembered.
-extern const wchar_t kFolderBoxStartText[];
-constexpr int kMainWindowWidth = 421;  // outer size, frame and title bar included
-constexpr int kMainWindowHeight = 346;
 
 // Creates the main window hidden, with its controls; the timer starts here.
 HWND CreateMainWindow(HINSTANCE instance);
 HWND MainWindow();
-
-// Runs the handler bound to `event` of `control`, if there is one.
-void RaiseEvent(Control control, Event event);
-
-// The window handle of a control of the main window; nullptr when the
-// window has not been created or is gone.
-HWND ControlWindow(Control control);
 
 // Creates the main window with its controls and shows it centred; the
 // created event runs once the window is visible, from the event loop (a
 // message posted here). Returns the window, or nullptr.
 HWND LoadStartWindow();
 
-// The control's text colour (labels, radio buttons, hyperlinks, group box).
-Color ControlTextColor(Control control);
-void SetControlTextColor(Control control, Color color);
+// The open main window as the handlers see it. Every instance reaches the
+// one window; once it is gone reads are empty and writes change nothing.
+class MainWindowView : public WindowView {
+public:
+    bool IsOpen() const override;
+    bool Closing() const override;
+    int SelectedTheme() const override;
+    std::wstring FolderBoxText() const override;
+    void SetFolderBoxText(const std::wstring& text) override;
+    void ResetFolderBox() override;
+    std::wstring HintText() const override;
+    Color HintColor() const override;
+    void SetHint(const std::wstring& text, bool warning) override;
+    void SetHintText(const std::wstring& text) override;
+    void ShowPicture(std::string bytes) override;
+    int ChooseFromPopup(const std::vector<std::wstring>& items) override;
+};
 
 }  // namespace quorvel

@@ -1,5 +1,5 @@
 #pragma once
-// "图片框1": a borderless picture box that draws its picture stretched over
+// The preview box: a borderless picture box that draws its picture stretched over
 // the whole box and animates multi-frame GIF pictures.
 
 #include <windows.h>

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/carried_pictures.h"
-#include "app/main_window.h"
 #include "app/theme_catalog_resources.h"
 #include "app/user_settings.h"
 #include "app/window_handlers.h"
-#include "app/window_runtime.h"
+#include "app/user_dialogs.h"
+#include "app/window_view.h"
 #include "gamefolder/folder_check.h"
 #include "platform/background_work.h"
 #include "platform/event_loop.h"
@@ -26,20 +26,21 @@ namespace quorvel {
 namespace {
 
 void Show(const std::wstring& text, const std::wstring& title = kDefaultMessageTitle) {
-    Runtime().ShowMessage(text, kMessageOkOnly, title);
+    Dialogs().ShowMessage(text, kMessageOkOnly, title);
 }
 
-// The theme whose radio button is selected, looking at 1..7 in order.
+// The theme whose radio button is selected.
 const Theme* SelectedTheme() {
+    const int number = Window().SelectedTheme();
     for (const Theme& theme : ThemeCatalog())
-        if (ReadSelected(RadioOfTheme(theme.number))) return &theme;
+        if (theme.number == number) return &theme;
     return nullptr;
 }
 
 // The game folder from the directory box. An empty box (the picker was
 // cancelled) names no folder: the user is asked to choose one.
 bool ReadFolder(std::wstring* folder) {
-    *folder = ReadText(Control::EditBox1);
+    *folder = Window().FolderBoxText();
     if (!folder->empty()) return true;
     Show(kChooseFolderMessage);
     return false;
@@ -91,7 +92,7 @@ void WriteIntoFolder(const std::wstring& folder, std::string_view fileName,
     auto misses = std::make_shared<bool>(false);
     RunBeside([folder, misses] { *misses = MissesClientList(folder); },
               [folder, fileName, misses, write] {
-                  if (*misses && !Runtime().AskYesNo(NotGameFolderQuestion(folder, fileName),
+                  if (*misses && !Dialogs().AskYesNo(NotGameFolderQuestion(folder, fileName),
                                                      kNotGameFolderTitle))
                       return;
                   RunCommandBeside<InstallOutcome>(
@@ -122,8 +123,8 @@ PreviewPictures& Previews() {
 std::size_t g_encodingsPending = 0;
 
 void ShowPicture(std::string picture) {
-    // When the window was closed meanwhile the runtime writes nothing.
-    Runtime().WriteProperty(Control::PictureBox1, Property::Picture, std::move(picture));
+    // When the window was closed meanwhile nothing is written.
+    Window().ShowPicture(std::move(picture));
 }
 
 }  // namespace
@@ -150,7 +151,7 @@ void ApplySelectedTheme() {
 }
 
 void RestoreOriginalClient() {
-    const std::wstring folder = ReadText(Control::EditBox1);
+    const std::wstring folder = Window().FolderBoxText();
     if (folder.empty()) {
         Show(kChooseFolderMessage, kRestoreTitle);
         return;
@@ -176,7 +177,7 @@ void ShowThemePreview(std::string_view address) {
     // replaces the one shown while the latest click is still on this
     // address. When no picture comes of it, what is shown stays.
     std::string downloaded = DownloadPreview(address);
-    if (downloaded.empty() || QuitPending() || !MainWindow()) return;
+    if (downloaded.empty() || QuitPending() || !Window().IsOpen()) return;
     const std::string key(address);
     ++g_encodingsPending;
     const Ticket ticket = ReencodeBeside(std::move(downloaded), PreviewGif, [key](std::string gif) {

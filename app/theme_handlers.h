@@ -2,25 +2,23 @@
 // Handlers of the theme commands: each reads the controls, calls the
 // feature with the theme and the folder, and shows what came of it.
 
-#include <windows.h>
-
 #include <string_view>
 
 namespace quorvel {
 
 // "加载UI": writes the selected theme's package into the game folder of
-// "编辑框1". Asks first when the folder holds no ClientZips.txt, and "No"
+// the folder box. Asks first when the folder holds no ClientZips.txt, and "No"
 // writes nothing. After a successful write the folder is remembered for the
 // next run and the hint line says what the folder holds now.
 void LoadSelectedTheme();
 // "应用该UI": writes ClientZips.txt naming the selected theme's package (see
 // ApplyTheme), with the same question, memory and hint as "加载UI".
 void ApplySelectedTheme();
-// System menu "恢复原版(&R)": puts the client's own list of the folder in
-// "编辑框1" back (see RestoreOriginal); the outcome is always shown.
+// System menu "恢复原版": puts the client's own list of the folder in
+// the folder box back (see RestoreOriginal); the outcome is always shown.
 void RestoreOriginalClient();
 
-// Shows the preview picture of `address` in "图片框1": at once the picture
+// Shows the preview picture of `address` in The preview box: at once the picture
 // downloaded from it earlier in this run, else the picture of that name
 // that the program carries (no picture when there is neither); then the
 // picture fetched from `address`, which is kept for the rest of the run.

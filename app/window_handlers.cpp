@@ -8,12 +8,11 @@
 #include <memory>
 #include <optional>
 
-#include "app/colors.h"
-#include "app/main_window.h"
 #include "app/theme_catalog_resources.h"
 #include "app/user_settings.h"
 #include "app/version.h"
-#include "app/window_runtime.h"
+#include "app/user_dialogs.h"
+#include "app/window_view.h"
 #include "gamefolder/folder_check.h"
 #include "platform/background_work.h"
 #include "platform/file_io.h"
@@ -53,18 +52,13 @@ FolderCheck g_lastCheck;
 bool g_haveLastCheck = false;
 
 void ShowHint(const FolderHint& hint) {
-    Runtime().WriteProperty(Control::Label1, Property::Caption, hint.text);
-    const Color color = hint.warning ? kWarningColor : kTextColor;
-    // Repaint only when the colour changes: this runs on every mouse move.
-    const PropertyValue current = Runtime().ReadProperty(Control::Label1, Property::TextColor);
-    if (!std::holds_alternative<Color>(current) || !(std::get<Color>(current) == color))
-        Runtime().WriteProperty(Control::Label1, Property::TextColor, color);
+    Window().SetHint(hint.text, hint.warning);
 }
 
-// Puts the last check's hint back on "标签1" while "编辑框1" still holds
+// Puts the last check's hint back on the hint line while the folder box still holds
 // the folder it was made for; false, and nothing written, otherwise.
 bool ShowLastFolderCheck() {
-    if (!g_haveLastCheck || ReadText(Control::EditBox1) != g_lastCheck.folder) return false;
+    if (!g_haveLastCheck || Window().FolderBoxText() != g_lastCheck.folder) return false;
     ShowHint(g_lastCheck.hint);
     return true;
 }
@@ -120,8 +114,7 @@ Opening OpenInExplorer(const std::wstring& text) {
 }  // namespace
 
 void ShowBrowseHint() {
-    Runtime().WriteProperty(Control::Label1, Property::Caption, std::wstring(kBrowseHint));
-    Runtime().WriteProperty(Control::Label1, Property::TextColor, kWarningColor);
+    Window().SetHint(kBrowseHint, true);
 }
 
 void ClearHint() {
@@ -129,18 +122,18 @@ void ClearHint() {
     // keeps saying what the chosen folder holds, so the warning about a
     // wrong folder is not lost on the next move of the pointer.
     if (ShowLastFolderCheck()) return;
-    Runtime().WriteProperty(Control::Label1, Property::Caption, std::wstring());
+    Window().SetHintText(std::wstring());
 }
 
 void PickGameDirectory() {
     // Whatever the picker gives, also an empty text after a cancel, is
     // chosen: the box never keeps a folder the user turned away from, and
     // the hint line follows the box.
-    UseGameFolder(Runtime().BrowseForFolder(kFolderPickerPrompt));
+    UseGameFolder(Dialogs().BrowseForFolder(kFolderPickerPrompt));
 }
 
 void UseGameFolder(const std::wstring& folder) {
-    Runtime().WriteProperty(Control::EditBox1, Property::Text, folder);
+    Window().SetFolderBoxText(folder);
     ShowGameFolderHint(folder);
 }
 
@@ -153,7 +146,7 @@ void ShowCheckedFolder(const std::wstring& folder, const FolderHint& hint) {
 void ShowGameFolderHint(const std::wstring& folder) {
     if (folder.empty()) {
         g_haveLastCheck = false;
-        Runtime().WriteProperty(Control::Label1, Property::Caption, std::wstring());
+        Window().SetHintText(std::wstring());
         return;
     }
     // The check reads the folder's list, which may be on a slow drive.
@@ -162,13 +155,13 @@ void ShowGameFolderHint(const std::wstring& folder) {
     RunBeside([themes, folder, hint] { *hint = CheckGameFolder(*themes, folder); },
               [folder, hint] {
                   // A folder chosen meanwhile has its own check coming.
-                  if (ReadText(Control::EditBox1) == folder) ShowCheckedFolder(folder, *hint);
+                  if (Window().FolderBoxText() == folder) ShowCheckedFolder(folder, *hint);
               });
 }
 
 void ShowRememberedFolder() {
     const std::wstring folder = RememberedGameFolder();
-    if (!folder.empty()) Runtime().WriteProperty(Control::EditBox1, Property::Text, folder);
+    if (!folder.empty()) Window().SetFolderBoxText(folder);
 }
 
 void RestoreRememberedFolder(std::function<void()> otherwise) {
@@ -177,8 +170,7 @@ void RestoreRememberedFolder(std::function<void()> otherwise) {
         otherwise();
         return;
     }
-    if (ReadText(Control::EditBox1) != folder)
-        Runtime().WriteProperty(Control::EditBox1, Property::Text, folder);
+    if (Window().FolderBoxText() != folder) Window().SetFolderBoxText(folder);
     // Whether it still exists, and what it holds, is file work: the folder
     // may be on a drive that answers slowly. The names whose temporaries
     // may be left there: what the commands write.
@@ -196,10 +188,9 @@ void RestoreRememberedFolder(std::function<void()> otherwise) {
             *found = CheckGameFolder(*themes, folder);
         },
         [folder, found, otherwise] {
-            if (ReadText(Control::EditBox1) != folder) return;  // the user chose meanwhile
+            if (Window().FolderBoxText() != folder) return;  // the user chose meanwhile
             if (!*found) {
-                Runtime().WriteProperty(Control::EditBox1, Property::Text,
-                                        std::wstring(kFolderBoxStartText));
+                Window().ResetFolderBox();
                 otherwise();
                 return;
             }
@@ -208,13 +199,13 @@ void RestoreRememberedFolder(std::function<void()> otherwise) {
 }
 
 void ShowInstructions() {
-    Runtime().ShowMessage(kInstructionsText, kMessageOkOnly, kInstructionsTitle);
+    Dialogs().ShowMessage(kInstructionsText, kMessageOkOnly, kInstructionsTitle);
 }
 
 void OpenGameFolder() {
-    const std::wstring text = ReadText(Control::EditBox1);
+    const std::wstring text = Window().FolderBoxText();
     if (text.empty()) {
-        Runtime().ShowMessage(std::wstring(L"还没有选择游戏目录。\r\n") + kChooseFolderAdvice,
+        Dialogs().ShowMessage(std::wstring(L"还没有选择游戏目录。\r\n") + kChooseFolderAdvice,
                               kMessageOkOnly, kOpenFolderTitle);
         return;
     }
@@ -225,13 +216,13 @@ void OpenGameFolder() {
               [text, opening] {
                   if (!opening->finished) return;  // nothing is known of the folder
                   if (opening->folder.empty()) {
-                      Runtime().ShowMessage(
+                      Dialogs().ShowMessage(
                           L"“" + text + L"”不是一个存在的文件夹。\r\n" + kChooseFolderAdvice,
                           kMessageOkOnly, kOpenFolderTitle);
                       return;
                   }
                   if (opening->error == 0) return;
-                  Runtime().ShowMessage(L"无法在资源管理器中打开“" + opening->folder +
+                  Dialogs().ShowMessage(L"无法在资源管理器中打开“" + opening->folder +
                                             L"”（错误代码 " + std::to_wstring(opening->error) +
                                             L"）。",
                                         kMessageOkOnly, kOpenFolderTitle);
@@ -239,7 +230,7 @@ void OpenGameFolder() {
 }
 
 void ShowAbout() {
-    Runtime().ShowMessage(L"Quorvel 版本 " QUORVEL_VERSION_TEXT L"\r\n\r\n"
+    Dialogs().ShowMessage(L"Quorvel 版本 " QUORVEL_VERSION_TEXT L"\r\n\r\n"
                           L"主题预览图片下载自：\r\n" QUORVEL_PREVIEW_BASE,
                           kMessageOkOnly, L"关于 Quorvel");
 }

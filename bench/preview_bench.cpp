@@ -27,7 +27,7 @@
 
 #include "app/picture_box.h"
 #include "net/web_request.h"
-#include "app/win32_runtime.h"
+#include "platform/event_loop.h"
 #include "preview/image_transcoder.h"
 #include "app/main_window.h"
 #include "app/theme_handlers.h"
@@ -45,16 +45,11 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The real runtime, with the picture property going to the bench's own box.
-class BenchRuntime : public quorvel::Win32Runtime {
+// The real main window, with its pictures going to the bench's own box.
+class BenchRuntime : public quorvel::MainWindowView {
 public:
     explicit BenchRuntime(HWND box) : box_(box) {}
-    void WriteProperty(quorvel::Control control, quorvel::Property property,
-                       const quorvel::PropertyValue& value) override {
-        if (control == quorvel::Control::PictureBox1 && property == quorvel::Property::Picture) {
-            quorvel::SetPictureBoxImage(box_, std::get<std::string>(value));
-        }
-    }
+    void ShowPicture(std::string bytes) override { quorvel::SetPictureBoxImage(box_, bytes); }
 
 private:
     HWND box_;
@@ -104,7 +99,7 @@ void PumpUntilPreviewShown() {
     const double end = NowMs() + 120000;
     while (quorvel::PreviewEncodingPending() && NowMs() < end) {
         MsgWaitForMultipleObjectsEx(0, nullptr, 5, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        quorvel::Runtime().ProcessEvents();
+        quorvel::ProcessEvents();
     }
 }
 
@@ -113,7 +108,7 @@ void Pump(double ms) {
     const double end = NowMs() + ms;
     while (NowMs() < end) {
         MsgWaitForMultipleObjectsEx(0, nullptr, 5, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        quorvel::Runtime().ProcessEvents();
+        quorvel::ProcessEvents();
     }
 }
 
@@ -281,7 +276,7 @@ int main(int argc, char** argv) {
                                208, frame, nullptr, instance, nullptr);
     if (!box) return 1;
     BenchRuntime runtime(box);
-    quorvel::SetRuntime(&runtime);
+    quorvel::SetWindowView(&runtime);
     // The main window, hidden, receives the re-encoded pictures.
     if (!quorvel::CreateMainWindow(instance)) return 1;
 
@@ -311,7 +306,7 @@ int main(int argc, char** argv) {
         SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_boxProcedure));
     }
 
-    quorvel::SetRuntime(nullptr);
+    quorvel::SetWindowView(nullptr);
     DestroyWindow(frame);
     return 0;
 }

@@ -14,7 +14,8 @@
 
 #include "app/user_settings.h"
 #include "platform/file_io.h"
-#include "app/win32_runtime.h"
+#include "app/user_dialogs.h"
+#include "app/window_view.h"
 #include "app/theme_catalog_resources.h"
 #include "app/theme_handlers.h"
 #include "themes/theme_catalog.h"
@@ -23,22 +24,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The real runtime's file writer; the selection and the directory box are
+// The real file writer; the selection and the folder box are
 // answered directly, so no window is needed.
-class BenchRuntime : public quorvel::Win32Runtime {
+class BenchRuntime : public quorvel::SystemDialogs, public quorvel::WindowView {
 public:
-    quorvel::PropertyValue ReadProperty(quorvel::Control control, quorvel::Property property) override {
-        if (property == quorvel::Property::Selected) return control == selected;
-        if (control == quorvel::Control::EditBox1) return folder;
-        return Win32Runtime::ReadProperty(control, property);
-    }
+    int SelectedTheme() const override { return selected; }
+    std::wstring FolderBoxText() const override { return folder; }
     void ShowMessage(const std::wstring&, int, const std::wstring&) override { ++messages; }
     bool AskYesNo(const std::wstring&, const std::wstring&) override {
         ++messages;
         return true;
     }
 
-    quorvel::Control selected = quorvel::Control::Radio1;
+    int selected = 1;
     std::wstring folder;
     int messages = 0;
 };
@@ -76,7 +74,7 @@ int main(int argc, char** argv) {
     GetTempPathW(MAX_PATH, temp);
     BenchRuntime runtime;
     runtime.folder = std::wstring(temp) + L"quorvel-load-bench-" + std::to_wstring(GetCurrentProcessId());
-    runtime.selected = quorvel::RadioOfTheme(largest->number);
+    runtime.selected = largest->number;
     if (!CreateDirectoryW(runtime.folder.c_str(), nullptr)) {
         std::printf("cannot create %ls\n", runtime.folder.c_str());
         return 1;
@@ -86,7 +84,8 @@ int main(int argc, char** argv) {
     quorvel::WriteFileAtomically(list, clientList, nullptr);
     // Load remembers its folder: the user's own setting is put back afterwards.
     const std::wstring rememberedBefore = quorvel::RememberedGameFolder();
-    quorvel::SetRuntime(&runtime);
+    quorvel::SetDialogs(&runtime);
+    quorvel::SetWindowView(&runtime);
     const std::wstring target = runtime.folder + L"\\" +
         std::wstring(largest->packageFileName.begin(), largest->packageFileName.end());
 
@@ -103,7 +102,8 @@ int main(int argc, char** argv) {
         quorvel::WriteFileAtomically(target, largest->package, nullptr);
         direct.push_back(Milliseconds(Clock::now() - start));
     }
-    quorvel::SetRuntime(nullptr);
+    quorvel::SetDialogs(nullptr);
+    quorvel::SetWindowView(nullptr);
     // The program keeps nothing else under its key.
     if (rememberedBefore.empty())
         RegDeleteKeyW(HKEY_CURRENT_USER, quorvel::kUserSettingsKey);

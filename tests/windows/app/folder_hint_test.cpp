@@ -1,4 +1,4 @@
-// The hint line "标签1" about the folder chosen with "浏览": a red warning
+// The hint line about the folder chosen with "浏览": a red warning
 // for a folder without a ClientZips.txt, the theme applied there, and a
 // hint that comes back after the pointer has shown the Browse example.
 #include "app/window_handlers.h"
@@ -12,7 +12,7 @@ constexpr Color kBlack{0};
 
 TEST_F(InstallTest, ChoosingAFolderSaysWhatItsListHolds) {
     Browse(folder);
-    EXPECT_EQ(ReadText(Control::EditBox1), folder);
+    EXPECT_EQ(Window().FolderBoxText(), folder);
     EXPECT_EQ(HintText(), L"这个文件夹里没有 ClientZips.txt，看起来不是游戏目录");
     EXPECT_EQ(HintColor(), kRed);
 
@@ -48,7 +48,7 @@ TEST_F(InstallTest, TheWarningComesBackWhenThePointerLeavesTheBrowseButton) {
     const std::wstring warning = HintText();
     ASSERT_NE(warning.find(L"不是游戏目录"), std::wstring::npos);
     for (Control clears :
-         {Control::MainWindow, Control::GroupBox1, Control::EditBox1, Control::Label1}) {
+         {Control::MainWindow, Control::ThemeGroup, Control::FolderBox, Control::HintLine}) {
         MoveOver(Control::BrowseButton);
         ASSERT_EQ(HintText(), kBrowseHint);
         MoveOver(clears);

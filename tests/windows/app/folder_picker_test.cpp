@@ -87,7 +87,7 @@ protected:
         SetTimer(nullptr, 0, 200, DrivePicker);
         SendMessageW(Child(Control::BrowseButton), BM_CLICK, 0, 0);
         g_script = nullptr;
-        return ReadText(Control::EditBox1);
+        return Window().FolderBoxText();
     }
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// The load, apply and restore commands through the real runtime and the
+// The load, apply and restore commands through the real dialogs and the
 // real main window, writing into real folders. Only the message box, the
 // Yes/No question and the folder picker are replaced, by a recorder that
 // also notes what a watched file held at the moment each message was shown.
@@ -15,7 +15,6 @@
 #include "app/main_window.h"
 #include "app/user_settings.h"
 #include "app/theme_catalog_resources.h"
-#include "app/win32_runtime.h"
 #include "recording_runtime.h"
 #include "test_support.h"
 
@@ -103,9 +102,10 @@ class InstallTest : public ::testing::Test {
         // Each test starts with no remembered folder.
         RegDeleteKeyValueW(HKEY_CURRENT_USER, kUserSettingsKey, kGameFolderValue);
         runtime.answerYes = true;  // write into a folder without a list unless a test says No
-        SetRuntime(&runtime);
+        SetDialogs(&runtime);
+        SetWindowView(&runtime);
         ASSERT_NE(LoadStartWindow(), nullptr);
-        startText = ReadText(Control::EditBox1);
+        startText = runtime.FolderBoxText();
         static int serial = 0;
         wchar_t temp[MAX_PATH];
         ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
@@ -117,19 +117,20 @@ class InstallTest : public ::testing::Test {
         registry.Restore();
         RemoveTree(folder);
         if (MainWindow()) DestroyWindow(MainWindow());
-        runtime.ProcessEvents();
+        ProcessEvents();
         MSG quit;
         while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
-        SetRuntime(nullptr);
+        SetDialogs(nullptr);
+        SetWindowView(nullptr);
     }
 
     void Select(int themeNumber) {
         SendMessageW(ControlWindow(RadioOfTheme(themeNumber)), BM_CLICK, 0, 0);
-        ASSERT_TRUE(ReadSelected(RadioOfTheme(themeNumber)));
+        ASSERT_EQ(runtime.SelectedTheme(), themeNumber);
     }
     void SetDirectory(const std::wstring& text) {
-        ASSERT_TRUE(SetWindowTextW(ControlWindow(Control::EditBox1), text.c_str()));
+        ASSERT_TRUE(SetWindowTextW(ControlWindow(Control::FolderBox), text.c_str()));
     }
     std::wstring PackagePath(int themeNumber) const {
         return folder + L"\\" + Widen(ThemeByNumber(themeNumber).packageFileName);
@@ -148,8 +149,8 @@ class InstallTest : public ::testing::Test {
         EXPECT_TRUE(SettleBesideWork());
         return runtime.messages;
     }
-    static constexpr Control kLoadLink = Control::Link1;
-    static constexpr Control kApplyLink = Control::Link2;
+    static constexpr Control kLoadLink = Control::LoadLink;
+    static constexpr Control kApplyLink = Control::ApplyLink;
 
     // Clicks "浏览"; the picker answers `chosen`.
     void Browse(const std::wstring& chosen) {
@@ -159,10 +160,10 @@ class InstallTest : public ::testing::Test {
     }
     std::wstring HintText() {
         EXPECT_TRUE(SettleBesideWork());
-        return std::get<std::wstring>(runtime.ReadProperty(Control::Label1, Property::Caption));
+        return runtime.HintText();
     }
     Color HintColor() {
-        return std::get<Color>(runtime.ReadProperty(Control::Label1, Property::TextColor));
+        return runtime.HintColor();
     }
     void MoveOver(Control control) {
         SendMessageW(ControlWindow(control), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));

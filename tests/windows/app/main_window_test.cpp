@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/version.h"
+#include "app/window_commands.h"
 #include "app/window_handlers.h"
 #include "platform/background_work.h"
 #include "recording_runtime.h"
@@ -28,26 +29,26 @@ struct ExpectedControl {
 // that builds it.
 const std::map<Control, ExpectedControl>& Expected() {
     static const std::map<Control, ExpectedControl> expected = {
-        {Control::GroupBox1, {L"Button", 0, 0, 416, 264, L"Quorvel", BS_GROUPBOX | BS_CENTER, 0}},
-        {Control::Label2,
+        {Control::ThemeGroup, {L"Button", 0, 0, 416, 264, L"Quorvel", BS_GROUPBOX | BS_CENTER, 0}},
+        {Control::PreviewNote,
          {L"Static", 88, 16, 304, 16, L"点击即可预览缩略图，应网络延迟加载图片可能会延迟",
           SS_CENTER, WS_BORDER}},
-        {Control::PictureBox1, {L"QuorvelPictureBox", 120, 32, 288, 208, L"", 0, WS_BORDER}},
-        {Control::Radio1, {L"Button", 24, 24, 80, 24, L"大图标UI", BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 0}},
-        {Control::Radio2, {L"Button", 24, 64, 80, 24, L"战斗机甲UI", BS_AUTORADIOBUTTON, WS_GROUP}},
-        {Control::Radio3,
+        {Control::PreviewBox, {L"QuorvelPictureBox", 120, 32, 288, 208, L"", 0, WS_BORDER}},
+        {Control::ThemeRadio1, {L"Button", 24, 24, 80, 24, L"大图标UI", BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 0}},
+        {Control::ThemeRadio2, {L"Button", 24, 64, 80, 24, L"战斗机甲UI", BS_AUTORADIOBUTTON, WS_GROUP}},
+        {Control::ThemeRadio3,
          {L"Button", 24, 104, 80, 24, L"锐雯透明紫框界面UI", BS_AUTORADIOBUTTON | BS_MULTILINE, WS_GROUP}},
-        {Control::Radio4, {L"Button", 24, 136, 80, 24, L"马年UI", BS_AUTORADIOBUTTON, WS_GROUP}},
-        {Control::Radio5, {L"Button", 24, 168, 80, 24, L"最强王者UI", BS_AUTORADIOBUTTON, WS_GROUP}},
-        {Control::Radio6, {L"Button", 24, 200, 80, 24, L"王者UI 2", BS_AUTORADIOBUTTON, WS_GROUP}},
-        {Control::Radio7, {L"Button", 24, 232, 80, 24, L"王者UI 3", BS_AUTORADIOBUTTON, WS_GROUP}},
-        {Control::Link1, {L"Static", 128, 240, 80, 16, L"加载UI", SS_NOTIFY | WS_TABSTOP, 0}},
-        {Control::Link2, {L"Static", 208, 240, 80, 16, L"应用该UI", SS_NOTIFY | WS_TABSTOP, 0}},
-        {Control::Link3, {L"Static", 288, 240, 120, 16, L"操作流程（小白必看）", SS_NOTIFY | WS_TABSTOP, 0}},
-        {Control::EditBox1,
+        {Control::ThemeRadio4, {L"Button", 24, 136, 80, 24, L"马年UI", BS_AUTORADIOBUTTON, WS_GROUP}},
+        {Control::ThemeRadio5, {L"Button", 24, 168, 80, 24, L"最强王者UI", BS_AUTORADIOBUTTON, WS_GROUP}},
+        {Control::ThemeRadio6, {L"Button", 24, 200, 80, 24, L"王者UI 2", BS_AUTORADIOBUTTON, WS_GROUP}},
+        {Control::ThemeRadio7, {L"Button", 24, 232, 80, 24, L"王者UI 3", BS_AUTORADIOBUTTON, WS_GROUP}},
+        {Control::LoadLink, {L"Static", 128, 240, 80, 16, L"加载UI", SS_NOTIFY | WS_TABSTOP, 0}},
+        {Control::ApplyLink, {L"Static", 208, 240, 80, 16, L"应用该UI", SS_NOTIFY | WS_TABSTOP, 0}},
+        {Control::InstructionsLink, {L"Static", 288, 240, 120, 16, L"操作流程（小白必看）", SS_NOTIFY | WS_TABSTOP, 0}},
+        {Control::FolderBox,
          {L"Edit", 8, 272, 296, 24, L"请正确设置游戏目录否则会加载UI失败", ES_READONLY | WS_TABSTOP, WS_BORDER}},
         {Control::BrowseButton, {L"Button", 320, 272, 80, 32, L"浏览", BS_CENTER | WS_TABSTOP, 0}},
-        {Control::Label1,
+        {Control::HintLine,
          {L"Static", 8, 304, 408, 16, L"请浏览下您的游戏目录吧 亲！  完美支持S4", SS_LEFTNOWORDWRAP, WS_BORDER}},
     };
     return expected;
@@ -126,21 +127,21 @@ TEST_F(MainWindowTest, EveryChildMatchesTheLayout) {
         EXPECT_EQ(style & want.styleBits, want.styleBits);
         EXPECT_EQ(style & want.absentBits, 0u);
         EXPECT_TRUE(style & WS_VISIBLE);
-        if (control != Control::PictureBox1)
+        if (control != Control::PreviewBox)
             EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), guiFont);
     }
     // The edit box has the thin flat-sunken edge.
-    EXPECT_TRUE(GetWindowLongW(Child(Control::EditBox1), GWL_EXSTYLE) & WS_EX_STATICEDGE);
+    EXPECT_TRUE(GetWindowLongW(Child(Control::FolderBox), GWL_EXSTYLE) & WS_EX_STATICEDGE);
     // The group box lies beneath the controls inside it.
-    EXPECT_EQ(GetWindow(Child(Control::GroupBox1), GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(GetWindow(Child(Control::ThemeGroup), GW_HWNDNEXT), nullptr);
 }
 
 TEST_F(MainWindowTest, TextColoursAreThoseOfTheDesign) {
     const std::pair<Control, COLORREF> colours[] = {
-        {Control::GroupBox1, RGB(96, 96, 96)}, {Control::Label2, RGB(192, 96, 0)},
-        {Control::Radio1, RGB(192, 96, 0)},    {Control::Radio7, RGB(192, 96, 0)},
-        {Control::Link1, RGB(0, 0, 255)},      {Control::Link3, RGB(0, 0, 255)},
-        {Control::Label1, RGB(0, 0, 0)},
+        {Control::ThemeGroup, RGB(96, 96, 96)}, {Control::PreviewNote, RGB(192, 96, 0)},
+        {Control::ThemeRadio1, RGB(192, 96, 0)},    {Control::ThemeRadio7, RGB(192, 96, 0)},
+        {Control::LoadLink, RGB(0, 0, 255)},      {Control::InstructionsLink, RGB(0, 0, 255)},
+        {Control::HintLine, RGB(0, 0, 0)},
     };
     HDC dc = GetDC(window);
     for (const auto& [control, colour] : colours) {
@@ -150,18 +151,18 @@ TEST_F(MainWindowTest, TextColoursAreThoseOfTheDesign) {
         EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_BTNFACE));
     }
     SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                 reinterpret_cast<LPARAM>(Child(Control::EditBox1)));
+                 reinterpret_cast<LPARAM>(Child(Control::FolderBox)));
     EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
     EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
 
     // A hyperlink turns dark blue under the pointer.
-    SendMessageW(Child(Control::Link2), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    SendMessageW(Child(Control::ApplyLink), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
     SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                 reinterpret_cast<LPARAM>(Child(Control::Link2)));
+                 reinterpret_cast<LPARAM>(Child(Control::ApplyLink)));
     EXPECT_EQ(GetTextColor(dc), RGB(10, 36, 106));
-    SendMessageW(Child(Control::Link2), WM_MOUSELEAVE, 0, 0);
+    SendMessageW(Child(Control::ApplyLink), WM_MOUSELEAVE, 0, 0);
     SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                 reinterpret_cast<LPARAM>(Child(Control::Link2)));
+                 reinterpret_cast<LPARAM>(Child(Control::ApplyLink)));
     EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 255));
     ReleaseDC(window, dc);
 }
@@ -170,7 +171,7 @@ TEST_F(MainWindowTest, RadioButtonsFormOneGroupStartingAtThemeOne) {
     auto selected = [&] {
         std::vector<int> on;
         for (int n = 1; n <= 7; ++n)
-            if (ReadSelected(RadioOfTheme(n))) on.push_back(n);
+            if (Window().SelectedTheme() == n) on.push_back(n);
         return on;
     };
     EXPECT_EQ(selected(), std::vector<int>{1});
@@ -183,26 +184,26 @@ TEST_F(MainWindowTest, RadioButtonsFormOneGroupStartingAtThemeOne) {
 TEST_F(MainWindowTest, HintLineFollowsThePointer) {
     auto move = [&](Control control) {
         PostMessageW(Child(control), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
-        runtime.ProcessEvents();
+        ProcessEvents();
     };
-    auto colour = [&] { return std::get<Color>(runtime.ReadProperty(Control::Label1, Property::TextColor)); };
+    auto colour = [&] { return runtime.HintColor(); };
     EXPECT_EQ(colour(), Color{0});
 
     move(Control::BrowseButton);
-    EXPECT_EQ(Caption(Control::Label1), kBrowseHint);
+    EXPECT_EQ(runtime.HintText(), kBrowseHint);
     EXPECT_EQ(colour(), Color{255});
 
     // No handled mouse event over these: the hint stays.
-    for (Control keeps : {Control::Radio3, Control::Link1, Control::PictureBox1, Control::Label2}) {
+    for (Control keeps : {Control::ThemeRadio3, Control::LoadLink, Control::PreviewBox, Control::PreviewNote}) {
         move(keeps);
-        EXPECT_EQ(Caption(Control::Label1), kBrowseHint) << static_cast<int>(keeps);
+        EXPECT_EQ(runtime.HintText(), kBrowseHint) << static_cast<int>(keeps);
     }
     // Each clearing area empties it; the colour stays red.
-    for (Control clears : {Control::MainWindow, Control::GroupBox1, Control::EditBox1, Control::Label1}) {
+    for (Control clears : {Control::MainWindow, Control::ThemeGroup, Control::FolderBox, Control::HintLine}) {
         move(Control::BrowseButton);
-        ASSERT_EQ(Caption(Control::Label1), kBrowseHint);
+        ASSERT_EQ(runtime.HintText(), kBrowseHint);
         move(clears);
-        EXPECT_EQ(Caption(Control::Label1), L"") << static_cast<int>(clears);
+        EXPECT_EQ(runtime.HintText(), L"") << static_cast<int>(clears);
         EXPECT_EQ(colour(), Color{255});
     }
 }
@@ -210,29 +211,29 @@ TEST_F(MainWindowTest, HintLineFollowsThePointer) {
 TEST_F(MainWindowTest, BrowseFillsTheBoxWithThePickersAnswerEvenWhenEmpty) {
     runtime.pickerAnswer = L"D:\\Games\\英雄联盟\\Game";
     SendMessageW(Child(Control::BrowseButton), BM_CLICK, 0, 0);
-    EXPECT_EQ(ReadText(Control::EditBox1), runtime.pickerAnswer);
+    EXPECT_EQ(Window().FolderBoxText(), runtime.pickerAnswer);
     ASSERT_EQ(runtime.prompts.size(), 1u);
     EXPECT_EQ(runtime.prompts[0], L"请选择路径");
 
     runtime.pickerAnswer = L"E:\\";
     SendMessageW(Child(Control::BrowseButton), BM_CLICK, 0, 0);
-    EXPECT_EQ(ReadText(Control::EditBox1), L"E:\\");
+    EXPECT_EQ(Window().FolderBoxText(), L"E:\\");
 
     runtime.pickerAnswer.clear();  // cancelled
     SendMessageW(Child(Control::BrowseButton), BM_CLICK, 0, 0);
-    EXPECT_EQ(ReadText(Control::EditBox1), L"");
+    EXPECT_EQ(Window().FolderBoxText(), L"");
 }
 
 TEST_F(MainWindowTest, EditBoxIgnoresTyping) {
-    HWND edit = Child(Control::EditBox1);
+    HWND edit = Child(Control::FolderBox);
     SetFocus(edit);
     SendMessageW(edit, WM_CHAR, L'x', 0);
     SendMessageW(edit, WM_PASTE, 0, 0);
-    EXPECT_EQ(ReadText(Control::EditBox1), L"请正确设置游戏目录否则会加载UI失败");
+    EXPECT_EQ(Window().FolderBoxText(), L"请正确设置游戏目录否则会加载UI失败");
 }
 
 TEST_F(MainWindowTest, InstructionsLinkShowsTheFourLineMessage) {
-    SendMessageW(Child(Control::Link3), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(Child(Control::InstructionsLink), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
     ASSERT_EQ(runtime.messages.size(), 1u);
     const ShownMessage& shown = runtime.messages[0];
     EXPECT_EQ(shown.title, L"小白必看说明");
@@ -245,22 +246,22 @@ TEST_F(MainWindowTest, InstructionsLinkShowsTheFourLineMessage) {
     EXPECT_NE(shown.text.substr(shown.text.size() - 2), L"\r\n");
 
     // The other links and a right click on the hint line show nothing.
-    SendMessageW(Child(Control::Label1), WM_RBUTTONUP, 0, MAKELPARAM(2, 2));
-    SendMessageW(Child(Control::Label2), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(Child(Control::HintLine), WM_RBUTTONUP, 0, MAKELPARAM(2, 2));
+    SendMessageW(Child(Control::PreviewNote), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
     EXPECT_EQ(runtime.messages.size(), 1u);
 }
 
 TEST_F(MainWindowTest, TabMovesAmongTheControlsThatTakeTheFocus) {
-    SetFocus(Child(Control::Radio1));
+    SetFocus(Child(Control::ThemeRadio1));
     std::vector<HWND> visited;
     for (int i = 0; i < 6; ++i) {
         PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
-        runtime.ProcessEvents();
+        ProcessEvents();
         visited.push_back(GetFocus());
     }
-    EXPECT_EQ(visited, (std::vector<HWND>{Child(Control::EditBox1), Child(Control::BrowseButton),
-                                          Child(Control::Link1), Child(Control::Link2),
-                                          Child(Control::Link3), Child(Control::Radio1)}));
+    EXPECT_EQ(visited, (std::vector<HWND>{Child(Control::FolderBox), Child(Control::BrowseButton),
+                                          Child(Control::LoadLink), Child(Control::ApplyLink),
+                                          Child(Control::InstructionsLink), Child(Control::ThemeRadio1)}));
 }
 
 TEST_F(MainWindowTest, EnterOrSpaceOnAFocusedLinkRunsItAsAClickDoes) {
@@ -275,24 +276,24 @@ TEST_F(MainWindowTest, EnterOrSpaceOnAFocusedLinkRunsItAsAClickDoes) {
         {VK_SPACE, LPARAM{1} << 30, 2},  // held down: no second run
         {'A', 0, 2},
     };
-    SetFocus(Child(Control::Link3));
-    ASSERT_EQ(GetFocus(), Child(Control::Link3));
+    SetFocus(Child(Control::InstructionsLink));
+    ASSERT_EQ(GetFocus(), Child(Control::InstructionsLink));
     for (const auto& c : cases) {
         PostMessageW(GetFocus(), WM_KEYDOWN, c.key, c.flags);
-        runtime.ProcessEvents();
+        ProcessEvents();
         EXPECT_EQ(runtime.messages.size(), c.messagesAfter) << "key " << c.key;
     }
     for (const ShownMessage& shown : runtime.messages) EXPECT_EQ(shown.title, L"小白必看说明");
-    EXPECT_EQ(GetFocus(), Child(Control::Link3)) << "Enter and Space leave the focus where it is";
+    EXPECT_EQ(GetFocus(), Child(Control::InstructionsLink)) << "Enter and Space leave the focus where it is";
     EXPECT_TRUE(IsWindow(window));
 }
 
 TEST_F(MainWindowTest, EscapeClosesTheWindowAndAsksToQuitWithCodeZero) {
     SetFocus(Child(Control::BrowseButton));
     PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
-    runtime.ProcessEvents();
+    ProcessEvents();
     EXPECT_FALSE(IsWindow(window));
-    EXPECT_TRUE(runtime.QuitPending());
+    EXPECT_TRUE(QuitPending());
     MSG quit;
     ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(quit.wParam, 0u);
@@ -307,26 +308,26 @@ TEST_F(MainWindowTest, ClosingWaitsForACommandsFileWorkAndTakesNoFurtherCommand)
     RunBeside(nullptr, [&] { later = true; });  // a command waiting behind it
     SendMessageW(window, WM_CLOSE, 0, 0);
     PostMessageW(window, WM_COMMAND, IDCANCEL, 0);  // Esc as well: still one close
-    runtime.ProcessEvents();
+    ProcessEvents();
     ASSERT_TRUE(IsWindow(window)) << "closed under the running work";
-    EXPECT_EQ(std::get<std::wstring>(runtime.ReadProperty(Control::Label1, Property::Caption)),
+    EXPECT_EQ(runtime.HintText(),
               L"正在完成当前的文件操作，完成后程序将关闭……");
     // No further command: the instructions link shows nothing.
-    RaiseEvent(Control::Link3, Event::LeftButtonDown);
+    RaiseEvent(Control::InstructionsLink, Event::LeftButtonDown);
     EXPECT_TRUE(runtime.messages.empty());
-    EXPECT_FALSE(runtime.QuitPending());
+    EXPECT_FALSE(QuitPending());
 
     SetEvent(release);
     const ULONGLONG start = GetTickCount64();
     while (IsWindow(window) && GetTickCount64() - start < 10000) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        runtime.ProcessEvents();
+        ProcessEvents();
     }
     CloseHandle(release);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(followed) << "what follows the work ran before the close";
     EXPECT_FALSE(later) << "a waiting command started";
-    EXPECT_TRUE(runtime.QuitPending());
+    EXPECT_TRUE(QuitPending());
     MSG quit;
     ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
@@ -347,11 +348,12 @@ TEST_F(MainWindowTest, TimerTicksEveryHundredMilliseconds) {
 TEST_F(MainWindowTest, AfterTheWindowClosedTheRuntimeTouchesNothing) {
     DestroyWindow(window);
     // What a handler resuming after the close would do.
-    runtime.WriteProperty(Control::Label1, Property::Caption, std::wstring(L"late"));
-    runtime.WriteProperty(Control::PictureBox1, Property::Picture, std::string("GIF89a"));
-    EXPECT_EQ(std::get<std::wstring>(runtime.ReadProperty(Control::EditBox1, Property::Text)), L"");
-    EXPECT_FALSE(ReadSelected(Control::Radio1));
-    EXPECT_TRUE(runtime.QuitPending());
+    runtime.SetHint(L"late", true);
+    runtime.ShowPicture(std::string("GIF89a"));
+    EXPECT_EQ(runtime.FolderBoxText(), L"");
+    EXPECT_EQ(runtime.HintText(), L"");
+    EXPECT_EQ(runtime.SelectedTheme(), 0);
+    EXPECT_TRUE(QuitPending());
 }
 
 // The program's own calls that look at the disk for a drop and for "打开游戏目录"
@@ -451,7 +453,7 @@ TEST_F(MainWindowTest, DroppedFolderOrFileInsideOneChoosesThatFolder) {
 
     const struct {
         std::vector<std::wstring> dropped;
-        std::wstring box;  // what "编辑框1" holds afterwards
+        std::wstring box;  // what the folder box holds afterwards
     } cases[] = {
         {{folder}, folder},
         {{file}, folder},
@@ -459,7 +461,7 @@ TEST_F(MainWindowTest, DroppedFolderOrFileInsideOneChoosesThatFolder) {
         {{file, L"C:\\"}, folder},           // the first item decides
         {{folder + L"\\gone.txt"}, folder},  // nothing there: the box keeps its folder
     };
-    runtime.WriteProperty(Control::EditBox1, Property::Text, std::wstring(L"start"));
+    runtime.SetFolderBoxText(L"start");
     std::wstring box = L"start";
     DiskCallWatch watch;
     for (const auto& drop : cases) {
@@ -469,9 +471,9 @@ TEST_F(MainWindowTest, DroppedFolderOrFileInsideOneChoosesThatFolder) {
         ASSERT_NE(block, nullptr);
         SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
         // The item is looked at beside the window: nothing is chosen before that.
-        EXPECT_EQ(ReadText(Control::EditBox1), box);
+        EXPECT_EQ(Window().FolderBoxText(), box);
         EXPECT_TRUE(SettleBesideWork());
-        EXPECT_EQ(box = ReadText(Control::EditBox1), drop.box);
+        EXPECT_EQ(box = Window().FolderBoxText(), drop.box);
     }
     EXPECT_EQ(watch.onWindowThread(), 0) << "the window's thread looked at the disk";
     EXPECT_GE(watch.beside(), 5);
@@ -487,7 +489,7 @@ TEST_F(MainWindowTest, DroppedFolderOrFileInsideOneChoosesThatFolder) {
 // only a window manager hands the activation back after a message box:
 // tests/e2e/test_keys_after_dialogs.py runs that part under one.)
 TEST_F(MainWindowTest, FocusComesBackWhenTheWindowIsActiveAgain) {
-    for (Control focused : {Control::EditBox1, Control::BrowseButton}) {
+    for (Control focused : {Control::FolderBox, Control::BrowseButton}) {
         SetFocus(Child(focused));
         ASSERT_EQ(GetFocus(), Child(focused));
         HWND other = CreateWindowExW(0, L"Static", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr,
@@ -501,7 +503,7 @@ TEST_F(MainWindowTest, FocusComesBackWhenTheWindowIsActiveAgain) {
         EXPECT_EQ(GetFocus(), Child(focused)) << static_cast<int>(focused);
     }
     PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
-    runtime.ProcessEvents();
+    ProcessEvents();
     EXPECT_FALSE(IsWindow(window));
 }
 
@@ -579,7 +581,7 @@ TEST_F(MainWindowTest, OpenGameFolderSaysWhyWhenTheBoxHoldsNoFolder) {
     DiskCallWatch watch;
     for (const auto& step : cases) {
         runtime.messages.clear();
-        runtime.WriteProperty(Control::EditBox1, Property::Text, step.box);
+        runtime.SetFolderBoxText(step.box);
         SendMessageW(window, WM_SYSCOMMAND, id, 0);
         EXPECT_TRUE(SettleBesideWork());
         ASSERT_EQ(runtime.messages.size(), 1u) << std::string(step.said.begin(), step.said.end());
@@ -597,7 +599,7 @@ TEST_F(MainWindowTest, OpenGameFolderShowsTheFolderInExplorer) {
     const std::wstring leaf = L"quorvel-open-" + std::to_wstring(GetCurrentProcessId());
     const std::wstring folder = std::wstring(base) + leaf;
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    runtime.WriteProperty(Control::EditBox1, Property::Text, folder);
+    runtime.SetFolderBoxText(folder);
     DiskCallWatch watch;
     SendMessageW(window, WM_SYSCOMMAND, SystemMenuId(window, L"打开游戏目录(&O)"), 0);
     EXPECT_TRUE(SettleBesideWork());
@@ -607,7 +609,7 @@ TEST_F(MainWindowTest, OpenGameFolderShowsTheFolderInExplorer) {
     EXPECT_GE(watch.beside(), 2);
     // Explorer runs in a process of its own and names its window after the folder.
     HWND explorer = nullptr;
-    PumpUntil(runtime, [&] { return (explorer = FindWindowW(nullptr, leaf.c_str())) != nullptr; }, 15000);
+    PumpUntil([&] { return (explorer = FindWindowW(nullptr, leaf.c_str())) != nullptr; }, 15000);
     EXPECT_NE(explorer, nullptr) << "no Explorer window for the folder";
     if (explorer) PostMessageW(explorer, WM_CLOSE, 0, 0);
     for (int i = 0; i < 50 && !RemoveDirectoryW(folder.c_str()); ++i) Sleep(100);
@@ -716,7 +718,7 @@ TEST_F(MainWindowDpiTest, FollowsTheNewDpiAndTheSuggestedRectangleOnDpiChanged) 
             EXPECT_EQ(rect.right, Scaled(want.x + want.width));
             EXPECT_EQ(rect.bottom, Scaled(want.y + want.height));
         }
-        HWND label = Child(Control::Label2);
+        HWND label = Child(Control::PreviewNote);
         HDC dc = GetDC(label);
         ASSERT_NE(dc, nullptr);
         HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
@@ -766,18 +768,20 @@ TEST_F(MainWindowDpiTest, EveryCaptionFitsItsControl) {
 
 TEST(StartUp, WindowIsShownFirstAndTheCreatedHandlerFollowsFromTheLoop) {
     RecordingRuntime runtime;
-    SetRuntime(&runtime);
+    SetDialogs(&runtime);
+    SetWindowView(&runtime);
     HWND window = LoadStartWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_TRUE(runtime.pictureWrittenWhileVisible.empty()) << "the first preview ran before the window showed";
-    EXPECT_TRUE(PumpUntil(runtime, [&] { return !runtime.pictureWrittenWhileVisible.empty(); }, 90000));
+    EXPECT_TRUE(PumpUntil([&] { return !runtime.pictureWrittenWhileVisible.empty(); }, 90000));
     EXPECT_EQ(runtime.pictureWrittenWhileVisible, std::vector<bool>{true});
     DestroyWindow(window);
     MSG quit;
     while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
-    SetRuntime(nullptr);
+    SetDialogs(nullptr);
+    SetWindowView(nullptr);
 }
 
 TEST(ProcessEvents, DispatchesPendingEventsAndLeavesTheQuitRequestQueued) {
@@ -792,11 +796,10 @@ TEST(ProcessEvents, DispatchesPendingEventsAndLeavesTheQuitRequestQueued) {
     PostMessageW(sink, WM_APP, 0, 0);
     PostMessageW(sink, WM_APP, 0, 0);
     PostQuitMessage(7);
-    Win32Runtime runtime;
-    runtime.ProcessEvents();
+    ProcessEvents();
     EXPECT_EQ(handled, 2);
-    EXPECT_TRUE(runtime.QuitPending());
-    runtime.ProcessEvents();  // a second pass must not eat the request either
+    EXPECT_TRUE(QuitPending());
+    ProcessEvents();  // a second pass must not eat the request either
     MSG quit;
     ASSERT_TRUE(PeekMessageW(&quit, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(quit.message, static_cast<UINT>(WM_QUIT));

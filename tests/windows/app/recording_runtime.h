@@ -1,6 +1,6 @@
 #pragma once
-// The real runtime with the modal dialogs replaced by recorders, and a
-// fixture that opens the real main window for each test. The one recorder
+// The real main window's view with the modal dialogs replaced by recorders,
+// and a fixture that opens the real main window for each test. The one recorder
 // of the window tests: it also notes what a watched file held at the moment
 // each message was shown.
 
@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/win32_runtime.h"
+#include "app/user_dialogs.h"
+#include "platform/event_loop.h"
 #include "test_support.h"
 
 namespace quorvel::testing {
@@ -25,7 +26,7 @@ struct ShownMessage {
     std::optional<std::string> watchedFile;  // the watched file's bytes at that moment
 };
 
-class RecordingRuntime : public Win32Runtime {
+class RecordingRuntime : public SystemDialogs, public MainWindowView {
 public:
     void ShowMessage(const std::wstring& text, int buttons, const std::wstring& title) override {
         messages.push_back({text, buttons, title,
@@ -34,16 +35,15 @@ public:
     // Answers `answerYes` unless `realQuestion` shows the real box.
     bool AskYesNo(const std::wstring& text, const std::wstring& title) override {
         questions.push_back({text, 0, title, std::nullopt});
-        return realQuestion ? Win32Runtime::AskYesNo(text, title) : answerYes;
+        return realQuestion ? SystemDialogs::AskYesNo(text, title) : answerYes;
     }
     std::wstring BrowseForFolder(const std::wstring& prompt) override {
         prompts.push_back(prompt);
-        return useRealPicker ? Win32Runtime::BrowseForFolder(prompt) : pickerAnswer;
+        return useRealPicker ? SystemDialogs::BrowseForFolder(prompt) : pickerAnswer;
     }
-    void WriteProperty(Control control, Property property, const PropertyValue& value) override {
-        if (control == Control::PictureBox1 && property == Property::Picture)
-            pictureWrittenWhileVisible.push_back(MainWindow() && IsWindowVisible(MainWindow()));
-        Win32Runtime::WriteProperty(control, property, value);
+    void ShowPicture(std::string bytes) override {
+        pictureWrittenWhileVisible.push_back(MainWindow() && IsWindowVisible(MainWindow()));
+        MainWindowView::ShowPicture(std::move(bytes));
     }
 
     std::vector<ShownMessage> messages;
@@ -59,11 +59,11 @@ public:
 
 // Dispatches window events until `done` holds or `limitMs` has passed;
 // true when `done` held.
-inline bool PumpUntil(WindowRuntime& runtime, const std::function<bool()>& done, DWORD limitMs) {
+inline bool PumpUntil(const std::function<bool()>& done, DWORD limitMs) {
     const ULONGLONG start = GetTickCount64();
     while (!done()) {
         if (GetTickCount64() - start > limitMs) return false;
-        runtime.ProcessEvents();
+        ProcessEvents();
         if (!done()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
     return true;
@@ -76,29 +76,28 @@ inline bool PumpUntil(WindowRuntime& runtime, const std::function<bool()>& done,
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetRuntime(&runtime);
+        SetDialogs(&runtime);
+        SetWindowView(&runtime);
         // The pointer starts at the screen's centre, where the window opens:
         // the move event it would get there clears the hint line that the
         // tests read. Real users' moves are tested by the hint's own tests.
         SetCursorPos(0, 0);
         window = LoadStartWindow();
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(PumpUntil(runtime, [&] { return !runtime.pictureWrittenWhileVisible.empty(); },
+        ASSERT_TRUE(PumpUntil([&] { return !runtime.pictureWrittenWhileVisible.empty(); },
                               90000))
             << "the created handler did not run";
     }
     void TearDown() override {
         if (MainWindow()) DestroyWindow(MainWindow());
-        runtime.ProcessEvents();
+        ProcessEvents();
         MSG quit;
         while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
-        SetRuntime(nullptr);
+        SetDialogs(nullptr);
+        SetWindowView(nullptr);
     }
     HWND Child(Control control) { return ControlWindow(control); }
-    std::wstring Caption(Control control) {
-        return std::get<std::wstring>(runtime.ReadProperty(control, Property::Caption));
-    }
 
     RecordingRuntime runtime;
     HWND window = nullptr;

@@ -513,12 +513,12 @@ TEST_F(InstallTest, TheNextStartShowsTheRememberedFolderWhileItExists) {
     // clicked at once goes there); the check beside it follows.
     auto restart = [&](const std::wstring& shownAtOnce) {
         DestroyWindow(MainWindow());
-        runtime.ProcessEvents();
+        ProcessEvents();
         MSG quit;
         while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
         ASSERT_NE(LoadStartWindow(), nullptr);
-        ASSERT_EQ(ReadText(Control::EditBox1), shownAtOnce);
+        ASSERT_EQ(Window().FolderBoxText(), shownAtOnce);
         RestoreRememberedFolder([] {});
         EXPECT_TRUE(SettleBesideWork());
     };
@@ -532,7 +532,7 @@ TEST_F(InstallTest, TheNextStartShowsTheRememberedFolderWhileItExists) {
     for (const std::wstring& path : others) ASSERT_TRUE(WriteFileAtomically(path, "x", nullptr));
     ASSERT_TRUE(WriteFileAtomically(leftover, "half a package", nullptr));
     restart(folder);
-    EXPECT_EQ(ReadText(Control::EditBox1), folder);
+    EXPECT_EQ(Window().FolderBoxText(), folder);
     EXPECT_EQ(HintText(), L"已应用：马年UI（标准列表）");
     EXPECT_EQ(HintColor(), Color{0});
     EXPECT_EQ(LookAtPath(leftover).kind, PathKind::Missing);
@@ -541,13 +541,13 @@ TEST_F(InstallTest, TheNextStartShowsTheRememberedFolderWhileItExists) {
     // The folder is gone: the box returns to its start text, the line keeps its caption.
     RemoveTree(folder);
     restart(folder);
-    EXPECT_EQ(ReadText(Control::EditBox1), startText);
+    EXPECT_EQ(Window().FolderBoxText(), startText);
     EXPECT_EQ(HintText(), startCaption);
 
     // Nothing remembered.
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kUserSettingsKey, kGameFolderValue);
     restart(startText);
-    EXPECT_EQ(ReadText(Control::EditBox1), startText);
+    EXPECT_EQ(Window().FolderBoxText(), startText);
 }
 
 // Run by tests/full_disk/run_full_disk.sh, which mounts a 320 KB tmpfs and

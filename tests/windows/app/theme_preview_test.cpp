@@ -1,4 +1,4 @@
-// ShowThemePreview with the real runtime's event pump and a recorder in
+// ShowThemePreview with the real event pump and a recorder in
 // place of the picture box, against a preview host that refuses every
 // connection (loopback port 1): what the carried pictures give offline.
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/win32_runtime.h"
+#include "app/window_view.h"
 #include "app/carried_pictures.h"
 #include "test_support.h"
 
@@ -27,20 +27,16 @@ std::string RepositoryPicture(const std::string& name) {
 
 bool IsJpegName(const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".jpg"; }
 
-class PictureRecorder : public Win32Runtime {
+class PictureRecorder : public WindowView {
 public:
-    void WriteProperty(Control control, Property property, const PropertyValue& value) override {
-        if (control == Control::PictureBox1 && property == Property::Picture) {
-            pictures.push_back(std::get<std::string>(value));
-        }
-    }
+    void ShowPicture(std::string bytes) override { pictures.push_back(std::move(bytes)); }
     std::vector<std::string> pictures;
 };
 
 class ThemePreviewOffline : public ::testing::Test {
 protected:
-    void SetUp() override { SetRuntime(&recorder); }
-    void TearDown() override { SetRuntime(nullptr); }
+    void SetUp() override { SetWindowView(&recorder); }
+    void TearDown() override { SetWindowView(nullptr); }
     PictureRecorder recorder;
 };
 
