@@ -1,14 +1,12 @@
 #pragma once
 // Waiting on the window's thread for work done elsewhere, while the window
-// keeps handling its events: the program's one pumping wait. Only the timed
-// web request uses it, whose callers must have the answer in hand when it
-// returns and whose window's handlers may run (and even start requests)
-// inside the wait. The window uses it for one thing: the preview's
-// download, so that a click on another theme during a download is handled
-// at once while the download still returns its bytes to the click that
-// asked for it. All other slow work runs beside the window through RunAsync
-// (platform/background_work.h), whose result comes back by a message, and
-// never waits like this.
+// keeps handling its events: the one pumping wait. It is for a caller that
+// must have the answer in hand when the wait returns, while the window's
+// handlers may run (and even start more such waits) inside it: a click
+// during the wait is handled at once, and the wait still returns its answer
+// to the caller that asked. Other slow work runs beside the window through
+// RunAsync (platform/background_work.h), whose result comes back by a
+// message, and never waits like this.
 
 #include <windows.h>
 

@@ -57,8 +57,7 @@ struct PathFacts {
 // What is at `path`, never following a link.
 PathFacts LookAtPath(const std::wstring& path);
 
-// True when `path` names an existing folder, or a link to one (the chosen
-// game folder may be such a link).
+// True when `path` names an existing folder, or a link to one.
 bool IsFolder(const std::wstring& path);
 
 // Writes all of `bytes` to `file` from its current position. False when a

@@ -1,6 +1,7 @@
 #pragma once
 // Re-encoding a picture beside the window (RunAsync): the window's thread
-// never waits for it (GIF encoding takes Wine about 0.6 µs per pixel).
+// never waits for it (GIF encoding is slow under Wine: bench/preview_bench
+// prints how slow).
 
 #include <functional>
 #include <string>
