@@ -200,7 +200,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             if (g_state.finishing) ShutdownBlockReasonDestroy(window);
             g_state.finishing = false;
             StopGameFolderSearch();
-            // From here on the runtime finds no controls: a handler that
+            // From here on the view finds no controls: a handler that
             // resumes after the window is gone touches nothing of it.
             ForgetControls();
             ForgetHoveredLink();

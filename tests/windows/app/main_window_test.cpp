@@ -345,7 +345,7 @@ TEST_F(MainWindowTest, TimerTicksEveryHundredMilliseconds) {
     EXPECT_LE(ticks, 12);
 }
 
-TEST_F(MainWindowTest, AfterTheWindowClosedTheRuntimeTouchesNothing) {
+TEST_F(MainWindowTest, AfterTheWindowClosedItsViewTouchesNothing) {
     DestroyWindow(window);
     // What a handler resuming after the close would do.
     runtime.SetHint(L"late", true);
