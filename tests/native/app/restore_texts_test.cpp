@@ -7,12 +7,8 @@
 namespace quorvel {
 namespace {
 
-std::string_view NoPackage(int) {
-    return {};
-}
-
 const ThemeList& Themes() {
-    static const ThemeList themes = MakeThemeCatalog(NoPackage);
+    static const ThemeList themes = MakeThemeCatalog(nullptr);
     return themes;
 }
 
