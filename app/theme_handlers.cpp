@@ -6,6 +6,9 @@
 #include <string>
 
 #include "app/carried_pictures.h"
+#include "app/folder_texts.h"
+#include "app/install_texts.h"
+#include "app/restore_texts.h"
 #include "app/theme_catalog_resources.h"
 #include "app/user_settings.h"
 #include "app/window_handlers.h"
@@ -19,8 +22,6 @@
 #include "themes/client_list.h"
 #include "themes/install_commands.h"
 #include "themes/restore_command.h"
-#include "themes/restore_message.h"
-#include "themes/write_failure_message.h"
 
 namespace quorvel {
 namespace {
@@ -69,7 +70,7 @@ void RunCommandBeside(const std::wstring& folder, const std::wstring& title,
     RunBeside(
         [folder, command, looked, done, themes] {
             done->outcome = command();
-            if (looked(done->outcome)) done->hint = CheckGameFolder(*themes, folder);
+            if (looked(done->outcome)) done->hint = HintForFolder(CheckGameFolder(*themes, folder));
             done->finished = true;
         },
         [title, show, done] {
@@ -86,24 +87,26 @@ void RunCommandBeside(const std::wstring& folder, const std::wstring& title,
 // ClientZips.txt, then the question before writing `fileName` into such a
 // folder, then `write`, each piece of file work beside the window. After a
 // successful write the folder is remembered and the hint line says what
-// the folder holds now; then the outcome's message, if any, is shown.
+// the folder holds now; then the outcome's message (`say`), if any, is shown.
 void WriteIntoFolder(const std::wstring& folder, std::string_view fileName,
-                     std::function<InstallOutcome()> write) {
+                     std::function<InstallOutcome()> write,
+                     std::function<std::wstring(const InstallOutcome&)> say) {
     auto misses = std::make_shared<bool>(false);
     RunBeside([folder, misses] { *misses = MissesClientList(folder); },
-              [folder, fileName, misses, write] {
+              [folder, fileName, misses, write, say] {
                   if (*misses && !Dialogs().AskYesNo(NotGameFolderQuestion(folder, fileName),
                                                      kNotGameFolderTitle))
                       return;
                   RunCommandBeside<InstallOutcome>(
                       folder, kDefaultMessageTitle, write,
-                      [](const InstallOutcome& outcome) { return outcome.written; },
-                      [folder](const InstallOutcome& outcome, const FolderHint& hint) {
-                          if (outcome.written) {
+                      [](const InstallOutcome& outcome) { return outcome.written(); },
+                      [folder, say](const InstallOutcome& outcome, const FolderHint& hint) {
+                          if (outcome.written()) {
                               RememberGameFolder(folder);
                               ShowCheckedFolder(folder, hint);
                           }
-                          if (!outcome.message.empty()) Show(outcome.message);
+                          const std::wstring message = say(outcome);
+                          if (!message.empty()) Show(message);
                       });
               });
 }
@@ -137,8 +140,9 @@ void LoadSelectedTheme() {
         Show(kMissingPackageMessage);
         return;
     }
-    WriteIntoFolder(folder, theme->packageFileName,
-                    [theme, folder] { return LoadTheme(*theme, folder); });
+    WriteIntoFolder(
+        folder, theme->packageFileName, [theme, folder] { return LoadTheme(*theme, folder); },
+        [theme](const InstallOutcome& outcome) { return LoadMessage(*theme, outcome); });
 }
 
 void ApplySelectedTheme() {
@@ -146,8 +150,10 @@ void ApplySelectedTheme() {
     std::wstring folder;
     if (!theme || !ReadFolder(&folder)) return;
     const ThemeList* themes = &ThemeCatalog();
-    WriteIntoFolder(folder, kListFileName,
-                    [themes, theme, folder] { return ApplyTheme(*themes, *theme, folder); });
+    WriteIntoFolder(
+        folder, kListFileName,
+        [themes, theme, folder] { return ApplyTheme(*themes, *theme, folder); },
+        [theme](const InstallOutcome& outcome) { return ApplyMessage(*theme, outcome); });
 }
 
 void RestoreOriginalClient() {
@@ -162,7 +168,7 @@ void RestoreOriginalClient() {
         [](const RestoreResult& result) { return result.folderLookedAt; },
         [folder](const RestoreResult& result, const FolderHint& hint) {
             if (result.folderLookedAt) ShowCheckedFolder(folder, hint);
-            Show(result.message, kRestoreTitle);
+            Show(RestoreMessage(folder, result), kRestoreTitle);
         });
 }
 

@@ -152,7 +152,7 @@ void ShowGameFolderHint(const std::wstring& folder) {
     // The check reads the folder's list, which may be on a slow drive.
     auto hint = std::make_shared<FolderHint>();
     const ThemeList* themes = &ThemeCatalog();
-    RunBeside([themes, folder, hint] { *hint = CheckGameFolder(*themes, folder); },
+    RunBeside([themes, folder, hint] { *hint = HintForFolder(CheckGameFolder(*themes, folder)); },
               [folder, hint] {
                   // A folder chosen meanwhile has its own check coming.
                   if (Window().FolderBoxText() == folder) ShowCheckedFolder(folder, *hint);
@@ -185,7 +185,7 @@ void RestoreRememberedFolder(std::function<void()> otherwise) {
         [themes, folder, found, written] {
             if (!IsFolder(folder)) return;
             RemoveLeftoverTemporaries(folder, written);
-            *found = CheckGameFolder(*themes, folder);
+            *found = HintForFolder(CheckGameFolder(*themes, folder));
         },
         [folder, found, otherwise] {
             if (Window().FolderBoxText() != folder) return;  // the user chose meanwhile

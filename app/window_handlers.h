@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "gamefolder/folder_hint.h"
+#include "app/folder_texts.h"
 
 namespace quorvel {
 

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/install_texts.h"
 #include "platform/file_io.h"
 #include "platform/path_text.h"
 #include "themes/client_list.h"
@@ -138,15 +139,16 @@ int RunShape(const std::string& shape) {
                     shape.c_str(), MiB(read.nFileSizeLow), MiB(before.WorkingSetSize),
                     MiB(before.PeakWorkingSetSize), MiB(after.PeakWorkingSetSize),
                     MiB(after.PeakWorkingSetSize) - MiB(before.WorkingSetSize),
-                    outcome.written ? "yes" : "NO", MiB(data.nFileSizeLow));
-        if (!outcome.written) {
-            std::string text(outcome.message.size() * 3, '\0');
-            text.resize(WideCharToMultiByte(CP_UTF8, 0, outcome.message.data(),
-                                            static_cast<int>(outcome.message.size()), text.data(),
+                    outcome.written() ? "yes" : "NO", MiB(data.nFileSizeLow));
+        if (!outcome.written()) {
+            const std::wstring message = quorvel::ApplyMessage(theme, outcome);
+            std::string text(message.size() * 3, '\0');
+            text.resize(WideCharToMultiByte(CP_UTF8, 0, message.data(),
+                                            static_cast<int>(message.size()), text.data(),
                                             static_cast<int>(text.size()), nullptr, nullptr));
             std::printf("  message: %s\n", text.c_str());
         }
-        code = outcome.written ? 0 : 1;
+        code = outcome.written() ? 0 : 1;
     } else {
         std::printf("%s: cannot make the files\n", shape.c_str());
     }

@@ -13,28 +13,29 @@ bool IsFile(const std::wstring& path) {
 
 }  // namespace
 
-FolderHint CheckGameFolder(const ThemeList& themes, const std::wstring& folder) {
-    const ListContent none{ListKind::Foreign, nullptr};
-    if (!IsFolder(folder))
-        return HintForFolder(FolderState::Missing, none, false, BackupBeside::None);
+FolderFacts CheckGameFolder(const ThemeList& themes, const std::wstring& folder) {
+    FolderFacts facts;
+    if (!IsFolder(folder)) return facts;  // Missing
     std::string bytes;
     unsigned long error = 0;
     switch (ReadWholeFile(PathInFolder(folder, kListFileName), kListReadLimit, &bytes, &error)) {
         case FileRead::Missing:
-            return HintForFolder(FolderState::NoList, none, false, BackupBeside::None);
+            facts.state = FolderState::NoList;
+            return facts;
         case FileRead::Failed:
             // A file far longer than any list is no list; otherwise the
             // client may be holding it.
-            return HintForFolder(
-                error == ERROR_FILE_TOO_LARGE ? FolderState::ListRead : FolderState::ListUnreadable,
-                none, false, BackupBeside::None);
+            facts.state =
+                error == ERROR_FILE_TOO_LARGE ? FolderState::ListRead : FolderState::ListUnreadable;
+            return facts;
         case FileRead::Read:
             break;
     }
-    const ListContent content = ClassifyList(bytes, themes);
-    const bool packagePresent =
+    facts.state = FolderState::ListRead;
+    facts.content = ClassifyList(bytes, themes);
+    const ListContent& content = facts.content;
+    facts.packagePresent =
         content.theme && IsFile(PathInFolder(folder, content.theme->packageFileName));
-    BackupBeside backup = BackupBeside::None;
     if (content.kind == ListKind::Client) {
         // Only the client's list asks what the backup is: the same bytes
         // mean restore put it back, other bytes that the client wrote its
@@ -45,14 +46,15 @@ FolderHint CheckGameFolder(const ThemeList& themes, const std::wstring& folder) 
             case FileRead::Missing:
                 break;
             case FileRead::Read:
-                backup = backupBytes == bytes ? BackupBeside::SameAsList : BackupBeside::Other;
+                facts.backup =
+                    backupBytes == bytes ? BackupBeside::SameAsList : BackupBeside::Other;
                 break;
             case FileRead::Failed:
-                if (IsFile(backupPath)) backup = BackupBeside::Other;
+                if (IsFile(backupPath)) facts.backup = BackupBeside::Other;
                 break;
         }
     }
-    return HintForFolder(FolderState::ListRead, content, packagePresent, backup);
+    return facts;
 }
 
 bool MissesClientList(const std::wstring& folder) {

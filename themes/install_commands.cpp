@@ -8,26 +8,33 @@
 
 #include "platform/file_io.h"
 #include "themes/client_list.h"
-#include "themes/write_failure_message.h"
+#include "themes/write_failure.h"
 
 namespace quorvel {
-
-const wchar_t kMissingPackageMessage[] = L"程序内缺少该主题的数据包，无法加载。请重新下载本程序。";
-
 namespace {
 
-const wchar_t kLoadedMessage[] = L"加载UI成功";
-const wchar_t kAppliedMessage[] = L"应用成功！祝您游戏愉快！";
-
-InstallOutcome Failed(std::wstring message) {
-    return {false, std::move(message)};
+InstallOutcome WriteFailed(const std::wstring& path, unsigned long error) {
+    InstallOutcome outcome;
+    outcome.failure = InstallOutcome::Failure::Write;
+    outcome.path = path;
+    outcome.error = error;
+    return outcome;
 }
 
-// Writes `bytes` to `path`; empty when it did, else which file and why not.
-std::wstring Write(const std::wstring& path, std::string_view bytes) {
+InstallOutcome BackupFailed(const std::wstring& listPath, const std::wstring& backupPath,
+                            unsigned long error) {
+    InstallOutcome outcome = WriteFailed(listPath, error);
+    outcome.failure = InstallOutcome::Failure::Backup;
+    outcome.backupPath = backupPath;
+    return outcome;
+}
+
+// Writes `bytes` to `path`: a written outcome when it did, else which file
+// and why not.
+InstallOutcome Write(const std::wstring& path, std::string_view bytes) {
     unsigned long error = 0;
     if (WriteFileAtomically(path, bytes, &error)) return {};
-    return WriteFailureMessage(path, ExplainReplaceError(path, error));
+    return WriteFailed(path, ExplainReplaceError(path, error));
 }
 
 // The folder's list and its backup as read, and the client's names among them.
@@ -39,9 +46,9 @@ struct FolderLists {
 
 // Before the folder's list is replaced with one of ours: keeps the most
 // recent list this program did not write in the backup, and finds the
-// client's list (ChooseClientList). Empty when the list may be replaced,
-// else why not.
-std::wstring KeepBackup(const ThemeList& themes, const std::wstring& folder, FolderLists* lists) {
+// client's list (ChooseClientList). A written outcome when the list may be
+// replaced, else why not.
+InstallOutcome KeepBackup(const ThemeList& themes, const std::wstring& folder, FolderLists* lists) {
     const std::wstring listPath = PathInFolder(folder, kListFileName);
     const std::wstring backupPath = PathInFolder(folder, kBackupFileName);
     unsigned long error = 0;
@@ -61,22 +68,26 @@ std::wstring KeepBackup(const ThemeList& themes, const std::wstring& folder, Fol
             // path) is left to the write, which reports why. One that
             // cannot be read cannot be kept, so it must not be replaced.
             if (ClassifyWriteError(error) == WriteFailure::MissingFolder) return {};
-            return BackupFailureMessage(listPath, backupPath, error);
+            return BackupFailed(listPath, backupPath, error);
         case FileRead::Read:
             list = lists->list;
             break;
     }
     const ClientListChoice choice = ChooseClientList(list, backup, themes);
-    if (choice.unreadable != ListFile::None)
-        return UnreadableListMessage(choice.unreadable == ListFile::List ? listPath : backupPath,
-                                     choice.content.fault, choice.content.faultLine);
+    if (choice.unreadable != ListFile::None) {
+        InstallOutcome refused;
+        refused.failure = InstallOutcome::Failure::UnreadableList;
+        refused.path = choice.unreadable == ListFile::List ? listPath : backupPath;
+        refused.fault = choice.content.fault;
+        refused.faultLine = choice.content.faultLine;
+        return refused;
+    }
     if (choice.names == ListFile::List) lists->clientList = list;
     if (choice.names == ListFile::Backup) lists->clientList = backup;
     if (DecideBackup(list, backup, themes) == BackupStep::Replace) {
         // Written beside and moved over: an older backup stays whole when this fails.
         if (!WriteFileAtomically(backupPath, *list, &error))
-            return BackupFailureMessage(listPath, backupPath,
-                                        ExplainReplaceError(backupPath, error));
+            return BackupFailed(listPath, backupPath, ExplainReplaceError(backupPath, error));
     }
     // The file the names do not come from is no longer needed.
     if (choice.names != ListFile::List) std::string().swap(lists->list);
@@ -87,25 +98,24 @@ std::wstring KeepBackup(const ThemeList& themes, const std::wstring& folder, Fol
 }  // namespace
 
 InstallOutcome LoadTheme(const Theme& theme, const std::wstring& folder) {
-    if (theme.package.empty()) return Failed(kMissingPackageMessage);
-    std::wstring failure = Write(PathInFolder(folder, theme.packageFileName), theme.package);
-    if (!failure.empty()) return Failed(std::move(failure));
-    return {true, theme.number == 1 ? kLoadedMessage : L""};
+    if (theme.package.empty()) {
+        InstallOutcome missing;
+        missing.failure = InstallOutcome::Failure::MissingPackage;
+        return missing;
+    }
+    return Write(PathInFolder(folder, theme.packageFileName), theme.package);
 }
 
 InstallOutcome ApplyTheme(const ThemeList& themes, const Theme& theme, const std::wstring& folder) {
     FolderLists lists;
-    std::wstring failure = KeepBackup(themes, folder, &lists);
-    if (!failure.empty()) return Failed(std::move(failure));
+    InstallOutcome kept = KeepBackup(themes, folder, &lists);
+    if (!kept.written()) return kept;
     const std::wstring listPath = PathInFolder(folder, kListFileName);
     const std::string applied = ListToApply(theme, lists.clientList, themes);
     // Lines joined by CR LF in place of LF or CR alone make a list longer: one
     // that would no longer be read back (by restore, say) is not written.
-    if (applied.size() > kListReadLimit)
-        return Failed(WriteFailureMessage(listPath, ERROR_FILE_TOO_LARGE));
-    failure = Write(listPath, applied);
-    if (!failure.empty()) return Failed(std::move(failure));
-    return {true, theme.number != 1 ? kAppliedMessage : L""};
+    if (applied.size() > kListReadLimit) return WriteFailed(listPath, ERROR_FILE_TOO_LARGE);
+    return Write(listPath, applied);
 }
 
 }  // namespace quorvel

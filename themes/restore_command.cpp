@@ -9,9 +9,8 @@
 
 #include "platform/file_io.h"
 #include "themes/client_list.h"
-#include "themes/restore_message.h"
 #include "themes/theme_catalog.h"
-#include "themes/write_failure_message.h"
+#include "themes/write_failure.h"
 
 namespace quorvel {
 namespace {
@@ -74,6 +73,14 @@ void RemoveOurOnlyList(const std::wstring& listPath, const std::string& list,
     }
 }
 
+// ClientZips.txt or its backup at `path` could not be read: nothing changes.
+RestoreResult NotRead(const std::wstring& path, unsigned long error) {
+    RestoreResult result;
+    result.unreadPath = path;
+    result.readError = error;
+    return result;
+}
+
 }  // namespace
 
 RestoreResult RestoreOriginal(const ThemeList& themes, const std::wstring& folder) {
@@ -83,13 +90,12 @@ RestoreResult RestoreOriginal(const ThemeList& themes, const std::wstring& folde
     std::string backup;
     unsigned long error = 0;
     const FileRead backupRead = ReadWholeFile(backupPath, kListReadLimit, &backup, &error);
-    if (backupRead == FileRead::Failed)
-        return {false, RestoreReadFailureMessage(backupPath, error)};
+    if (backupRead == FileRead::Failed) return NotRead(backupPath, error);
     // A list that cannot be read may name one of our packages: nothing is
     // removed from under it.
     std::string list;
     const FileRead listRead = ReadWholeFile(listPath, kListReadLimit, &list, &error);
-    if (listRead == FileRead::Failed) return {false, RestoreReadFailureMessage(listPath, error)};
+    if (listRead == FileRead::Failed) return NotRead(listPath, error);
     auto view = [](FileRead read, const std::string& bytes) {
         return read == FileRead::Read ? std::optional<std::string_view>(bytes) : std::nullopt;
     };
@@ -100,7 +106,9 @@ RestoreResult RestoreOriginal(const ThemeList& themes, const std::wstring& folde
         if (content.kind == ListKind::Ours) listTheme = content.theme;
     }
 
-    RestoreOutcome outcome;
+    RestoreResult result;
+    result.folderLookedAt = true;
+    RestoreOutcome& outcome = result.outcome;
     outcome.step = DecideRestore(view(listRead, list), view(backupRead, backup), themes);
     switch (outcome.step) {
         case RestoreStep::NoBackup:
@@ -131,7 +139,7 @@ RestoreResult RestoreOriginal(const ThemeList& themes, const std::wstring& folde
         LookAtPath(PathInFolder(folder, listTheme->packageFileName)).kind == PathKind::File)
         outcome.keptPackage = listTheme->packageFileName;
     outcome.packages = RemoveOurPackages(themes, folder, listTheme);
-    return {true, RestoreMessage(folder, outcome)};
+    return result;
 }
 
 }  // namespace quorvel

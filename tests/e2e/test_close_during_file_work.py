@@ -99,6 +99,34 @@ def main():
             check(not backup.exists() or backup.read_bytes() == CLIENT_LIST,
                   "Apply: the backup is absent or whole")
 
+            # Log-off during Load: while the package is being written the
+            # window refuses the end of the session (the system then shows
+            # the reason it gave); when the session ends anyway, it returns
+            # from WM_ENDSESSION only once the write is done or its bound
+            # has passed, and the program ends.
+            disk.set()
+            program = Program(desktop, check, game)
+            time.sleep(0.5)
+            disk.set(write=0.01, flush=0.3, rename=0.3)
+            program.click(LOAD_LINK)
+            check(wait_until(lambda: temporaries(back), 10), "log-off: the package is being written")
+            start = time.monotonic()
+            answer = subprocess.run([str(desktop.tools / "wine-run"), str(program.probe), "endsession",
+                                     "QuorvelMainWindow"], env=desktop.env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, text=True, timeout=60).stdout
+            check("query 0" in answer, f"log-off during Load: the window asks the session to wait "
+                                       f"(it answered {answer.strip()!r})")
+            code = wait_exit(program.process, EXIT_BOUND_S)
+            seconds = time.monotonic() - start
+            program = None
+            print(f"log-off during Load: the process ended {seconds:.1f} s after the query, "
+                  f"exit code {code}")
+            check(code == 0 and seconds <= EXIT_BOUND_S,
+                  f"log-off during Load: exit code 0 within {EXIT_BOUND_S} s ({code}, {seconds:.1f} s)")
+            check(temporaries(back) == [], f"log-off: no temporary file left ({temporaries(back)})")
+            check(package.exists() and package.read_bytes() == package_bytes,
+                  "log-off: the package is whole")
+
             # Restore: the client's list back, then the package removed. Esc
             # between the two steps (the list is back, the removal sleeps).
             disk.set()

@@ -9,7 +9,12 @@
 //       dispatch), and "answered N", the number of answers;
 //   window_probe syscommand CLASS ID
 //       posts the window of class CLASS the system menu command ID, as
-//       choosing the menu entry does.
+//       choosing the menu entry does;
+//   window_probe endsession CLASS
+//       a log-off as the system makes it when the player logs off anyway:
+//       sends the window WM_QUERYENDSESSION and prints "query N", its
+//       answer, then sends WM_ENDSESSION (the session ends) and prints
+//       "ended" once the window has returned from it.
 #include <windows.h>
 
 #include <cstdio>
@@ -104,6 +109,25 @@ int wmain(int argc, wchar_t** argv) {
         HWND window = FindWindowW(argv[2], nullptr);
         return window && PostMessageW(window, WM_SYSCOMMAND, _wtoi(argv[3]), 0) ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: window_probe texts | gaps CLASS SECONDS | syscommand CLASS ID\n");
+    if (argc == 3 && std::wcscmp(argv[1], L"endsession") == 0) {
+        HWND window = FindWindowW(argv[2], nullptr);
+        if (!window) return 1;
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                 5000, &answer))
+            return 1;
+        std::printf("query %u\n", static_cast<unsigned>(answer));
+        std::fflush(stdout);
+        // The window may take its bound for the file work still running.
+        if (!SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                 30000, &answer) &&
+            IsWindow(window))
+            return 1;
+        std::printf("ended\n");
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "usage: window_probe texts | gaps CLASS SECONDS | syscommand CLASS ID | "
+                 "endsession CLASS\n");
     return 2;
 }

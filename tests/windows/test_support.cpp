@@ -27,14 +27,18 @@ bool RunningUnderWine() {
     return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-bool SettleBesideWork(DWORD limitMs) {
+bool PumpUntil(const std::function<bool()>& done, DWORD limitMs) {
     const ULONGLONG start = GetTickCount64();
-    while (!BesideWorkIdle()) {
+    while (!done()) {
         if (GetTickCount64() - start > limitMs) return false;
         MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         ProcessEvents();
     }
     return true;
+}
+
+bool SettleBesideWork(DWORD limitMs) {
+    return PumpUntil(BesideWorkIdle, limitMs);
 }
 
 std::optional<std::string> ReadFileIfThere(const std::wstring& path) {

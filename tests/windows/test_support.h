@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ namespace quorvel::testing {
 // True under Wine, where a few platform behaviours differ from Windows.
 bool RunningUnderWine();
 
+// Dispatches this thread's events until `done` holds, for at most
+// `limitMs`; false when it still did not hold then.
+bool PumpUntil(const std::function<bool()>& done, DWORD limitMs);
 // Dispatches the window's events until the file work started beside the
 // window (RunBeside) and what follows it have all run, for at most
 // `limitMs`; false when work was still going on then.

@@ -57,18 +57,6 @@ public:
     std::wstring watched;  // a file whose bytes each message notes
 };
 
-// Dispatches window events until `done` holds or `limitMs` has passed;
-// true when `done` held.
-inline bool PumpUntil(const std::function<bool()>& done, DWORD limitMs) {
-    const ULONGLONG start = GetTickCount64();
-    while (!done()) {
-        if (GetTickCount64() - start > limitMs) return false;
-        ProcessEvents();
-        if (!done()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-    return true;
-}
-
 // Opens the main window with the recording runtime installed and lets its
 // created event (the first preview, which follows the window) finish;
 // closes it and drops any quit request afterwards so the next test starts

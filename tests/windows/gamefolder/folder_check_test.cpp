@@ -1,5 +1,7 @@
 // CheckGameFolder and MissesClientList called directly on real folders:
-// what the hint line is told, and when a write needs the user's word.
+// what the hint line is told of (the folder's state, the list's kind and
+// theme, the package and backup beside it), and when a write needs the
+// user's word.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -24,26 +26,49 @@ const ThemeList& Themes() {
     return themes;
 }
 
+FolderFacts Facts(FolderState state, ListKind kind = ListKind::Foreign, const Theme* theme = nullptr,
+                  bool packagePresent = false, BackupBeside backup = BackupBeside::None) {
+    FolderFacts facts;
+    facts.state = state;
+    facts.content = {kind, theme};
+    facts.packagePresent = packagePresent;
+    facts.backup = backup;
+    return facts;
+}
+
+void ExpectFacts(const FolderFacts& found, const FolderFacts& expected) {
+    EXPECT_EQ(found.state, expected.state);
+    EXPECT_EQ(found.content.kind, expected.content.kind);
+    EXPECT_EQ(found.content.theme, expected.content.theme);
+    EXPECT_EQ(found.content.fault, expected.content.fault);
+    EXPECT_EQ(found.content.faultLine, expected.content.faultLine);
+    EXPECT_EQ(found.packagePresent, expected.packagePresent);
+    EXPECT_EQ(found.backup, expected.backup);
+}
+
 TEST(CheckGameFolder, SaysWhatTheFolderHoldsAndWhenAWriteMustAsk) {
+    const FolderFacts read = Facts(FolderState::ListRead);
+    const FolderFacts client = Facts(FolderState::ListRead, ListKind::Client);
+    FolderFacts unreadable = Facts(FolderState::ListRead, ListKind::Unreadable);
+    unreadable.content.fault = ListFault::NotAscii;
+    unreadable.content.faultLine = 2;
     const Theme& mn = Themes()[3];
     const std::string mnPackage(mn.packageFileName);
     const struct {
         const char* name;
         std::function<bool(const std::wstring& folder)> make;  // false: could not be made
-        bool warning;
-        const wchar_t* says;
+        FolderFacts facts;
         bool missesList;
     } cases[] = {
-        {"no such folder", [](const std::wstring&) { return true; }, true, L"找不到这个文件夹",
-         false},
+        {"no such folder", [](const std::wstring&) { return true; }, Facts(FolderState::Missing), false},
         {"no list", [](const std::wstring& f) { return CreateDirectoryW(f.c_str(), nullptr) != 0; },
-         true, L"看起来不是游戏目录", true},
+         Facts(FolderState::NoList), true},
         {"the client's list",
          [](const std::wstring& f) {
              return CreateDirectoryW(f.c_str(), nullptr) &&
                     WriteFileBytes(JoinPath(f, L"ClientZips.txt"), "Aatrox.zip\r\nPatchData.zip");
          },
-         false, L"尚未应用", false},
+         client, false},
         {"our list and its package",
          [&](const std::wstring& f) {
              return CreateDirectoryW(f.c_str(), nullptr) &&
@@ -51,46 +76,48 @@ TEST(CheckGameFolder, SaysWhatTheFolderHoldsAndWhenAWriteMustAsk) {
                     WriteFileBytes(JoinPath(f, std::wstring(mnPackage.begin(), mnPackage.end())),
                                    "4");
          },
-         false, L"已应用：马年UI", false},
+         Facts(FolderState::ListRead, ListKind::Ours, &mn, true), false},
         {"our list without its package",
          [&](const std::wstring& f) {
              return CreateDirectoryW(f.c_str(), nullptr) &&
                     WriteFileBytes(JoinPath(f, L"ClientZips.txt"), mn.clientZipsText);
          },
-         true, L"缺少 _MNUI.zip", false},
+         Facts(FolderState::ListRead, ListKind::Ours, &mn), false},
         {"a list of no packages",
          [](const std::wstring& f) {
              return CreateDirectoryW(f.c_str(), nullptr) &&
                     WriteFileBytes(JoinPath(f, L"ClientZips.txt"), std::string(64, '\0'));
          },
-         true, L"不像游戏的包列表", false},
+         read, false},
         {"the client's list in UTF-16",
          [](const std::wstring& f) {
              return CreateDirectoryW(f.c_str(), nullptr) &&
                     WriteFileBytes(JoinPath(f, L"ClientZips.txt"),
                                    std::string("\xff\xfe" "A\0.\0z\0i\0p\0", 12));
          },
-         false, L"尚未应用", false},
+         client, false},
         {"a list whose names cannot be read",
          [](const std::wstring& f) {
              return CreateDirectoryW(f.c_str(), nullptr) &&
                     WriteFileBytes(JoinPath(f, L"ClientZips.txt"), "Aatrox.zip\r\n\xce\xd2.zip");
          },
-         true, L"第 2 行含有非 ASCII 字符", false},
+         unreadable, false},
         {"the client's list put back from the backup",
          [](const std::wstring& f) {
              return CreateDirectoryW(f.c_str(), nullptr) &&
                     WriteFileBytes(JoinPath(f, L"ClientZips.txt"), "Aatrox.zip\r\nPatchData.zip") &&
                     WriteFileBytes(JoinPath(f, L"ClientZips.txt.bak"), "Aatrox.zip\r\nPatchData.zip");
          },
-         false, L"游戏自己的原列表", false},
+         Facts(FolderState::ListRead, ListKind::Client, nullptr, false, BackupBeside::SameAsList),
+         false},
         {"the client's list written over ours",
          [](const std::wstring& f) {
              return CreateDirectoryW(f.c_str(), nullptr) &&
                     WriteFileBytes(JoinPath(f, L"ClientZips.txt"), "Aatrox.zip\r\nYone.zip") &&
                     WriteFileBytes(JoinPath(f, L"ClientZips.txt.bak"), "Aatrox.zip\r\nPatchData.zip");
          },
-         true, L"UI已不再生效", false},
+         Facts(FolderState::ListRead, ListKind::Client, nullptr, false, BackupBeside::Other),
+         false},
     };
     TempFolder root;
     int serial = 0;
@@ -98,23 +125,19 @@ TEST(CheckGameFolder, SaysWhatTheFolderHoldsAndWhenAWriteMustAsk) {
         SCOPED_TRACE(c.name);
         const std::wstring folder = root.file(std::to_wstring(++serial));
         ASSERT_TRUE(c.make(folder));
-        const FolderHint hint = CheckGameFolder(Themes(), folder);
-        EXPECT_EQ(hint.warning, c.warning);
-        EXPECT_NE(hint.text.find(c.says), std::wstring::npos);
+        ExpectFacts(CheckGameFolder(Themes(), folder), c.facts);
         EXPECT_EQ(MissesClientList(folder), c.missesList);
     }
 }
 
-TEST(CheckGameFolder, AListTheClientHoldsIsNamedWithoutAWarning) {
+TEST(CheckGameFolder, AListTheClientHoldsIsThereButUnread) {
     TempFolder folder;
     const std::wstring list = JoinPath(folder.path(), L"ClientZips.txt");
     ASSERT_TRUE(WriteFileBytes(list, "Aatrox.zip\r\nPatchData.zip"));
     const ScopedHandle held(CreateFileW(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held.valid());
-    const FolderHint hint = CheckGameFolder(Themes(), folder.path());
-    EXPECT_FALSE(hint.warning);
-    EXPECT_NE(hint.text.find(L"无法读取"), std::wstring::npos);
+    ExpectFacts(CheckGameFolder(Themes(), folder.path()), Facts(FolderState::ListUnreadable));
     EXPECT_FALSE(MissesClientList(folder.path()));  // it is there: no question
 }
 

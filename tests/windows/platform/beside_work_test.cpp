@@ -16,6 +16,7 @@
 namespace quorvel {
 namespace {
 
+using testing::PumpUntil;
 using testing::SettleBesideWork;
 
 TEST(BesideWork, WorkRunsOnAWorkerAndWhatFollowsOnTheWindowThread) {
@@ -68,18 +69,6 @@ TEST(BesideWork, AnExceptionInTheWorkEndsOnlyThatPiece) {
 }
 
 
-// Dispatches this thread's events until `done` holds; false after `limitMs`.
-template <typename Done>
-bool PumpUntil(Done done, DWORD limitMs) {
-    const ULONGLONG start = GetTickCount64();
-    while (!done()) {
-        if (GetTickCount64() - start > limitMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    }
-    return true;
-}
 
 TEST(RunAsync, ATicketsResultComesBackUnlessDroppedAndAThrowIsAFailure) {
     struct Outcome {

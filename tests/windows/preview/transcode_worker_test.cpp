@@ -21,11 +21,13 @@
 #include "platform/scoped_gdiplus.h"
 #include "platform/scoped_handles.h"
 #include "preview/image_transcoder.h"
+#include "test_support.h"
 
 namespace quorvel {
 namespace {
 
 namespace flat = Gdiplus::DllExports;
+using testing::PumpUntil;
 
 // A PNG of `width` x `height` whose pixel (x, y) is colour(x, y), 0xAARRGGBB.
 template <typename Colour>
@@ -101,18 +103,6 @@ VOID CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
 }
 
-// Dispatches this thread's events until `done` holds; false after `limitMs`.
-template <typename Done>
-bool PumpUntil(Done done, DWORD limitMs) {
-    const ULONGLONG start = GetTickCount64();
-    while (!done()) {
-        if (GetTickCount64() - start > limitMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    }
-    return true;
-}
 
 TEST(ReencodeBeside, GivesWhatTheReencodingGivesOnTheWindowThread) {
     const std::string png = GradientPng(64);

@@ -1,6 +1,6 @@
 // LoadTheme, ApplyTheme and RestoreOriginal called directly on a temporary
 // folder, with a catalogue of small packages: what each does to the files
-// and the outcome it hands back for the window to show.
+// and the outcome it hands back (which file, why) for the window to tell.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,6 +13,7 @@
 #include "themes/client_list.h"
 #include "themes/install_commands.h"
 #include "themes/restore_command.h"
+#include "themes/write_failure.h"
 
 namespace quorvel::testing {
 namespace {
@@ -40,16 +41,14 @@ ScopedHandle HoldWithoutSharing(const std::wstring& path) {
 }
 
 const std::string kClientList = "Aatrox.zip\r\nDatas.zip\r\nPatchData.zip";
-const std::wstring kLoaded = L"加载UI成功";
-const std::wstring kApplied = L"应用成功！祝您游戏愉快！";
+using Failure = InstallOutcome::Failure;
 
-TEST(LoadTheme, WritesThePackageAloneAndOnlyThemeOneSaysSo) {
+TEST(LoadTheme, WritesThePackageAlone) {
     for (const Theme& theme : Themes()) {
         SCOPED_TRACE(theme.number);
         TempFolder folder;
         const InstallOutcome outcome = LoadTheme(theme, folder.path());
-        EXPECT_TRUE(outcome.written);
-        EXPECT_EQ(outcome.message, theme.number == 1 ? kLoaded : L"");
+        EXPECT_TRUE(outcome.written());
         EXPECT_EQ(ReadFileBytes(In(folder, theme.packageFileName)), theme.package);
         EXPECT_EQ(folder.Names().size(), 1u);
     }
@@ -59,13 +58,13 @@ TEST(LoadTheme, WritesNothingWithoutAPackageOrAFolder) {
     TempFolder folder;
     const ThemeList withoutPackages = MakeThemeCatalog(nullptr);
     InstallOutcome outcome = LoadTheme(withoutPackages[1], folder.path());
-    EXPECT_FALSE(outcome.written);
-    EXPECT_EQ(outcome.message, kMissingPackageMessage);
+    EXPECT_EQ(outcome.failure, Failure::MissingPackage);
 
     const std::wstring gone = folder.file(L"gone");
     outcome = LoadTheme(Themes()[1], gone);
-    EXPECT_FALSE(outcome.written);
-    EXPECT_NE(outcome.message.find(L"“" + JoinPath(gone, L"_ZdjjUI.zip") + L"”"), std::wstring::npos);
+    EXPECT_EQ(outcome.failure, Failure::Write);
+    EXPECT_EQ(outcome.path, JoinPath(gone, L"_ZdjjUI.zip"));
+    EXPECT_EQ(ClassifyWriteError(outcome.error), WriteFailure::MissingFolder) << outcome.error;
     EXPECT_TRUE(folder.Names().empty());
 }
 
@@ -76,17 +75,15 @@ TEST(ApplyTheme, KeepsTheClientsListInTheBackupAndNeverOneOfOurs) {
     ASSERT_TRUE(WriteFileBytes(list, kClientList));
 
     InstallOutcome outcome = ApplyTheme(Themes(), Themes()[3], folder.path());
-    EXPECT_TRUE(outcome.written);
-    EXPECT_EQ(outcome.message, kApplied);
+    EXPECT_TRUE(outcome.written());
     // A short list of the client's own: kept, the theme's package last.
     EXPECT_EQ(ReadFileBytes(list), kClientList + "\r\n_MNUI.zip");
     EXPECT_EQ(ReadFileBytes(backup), kClientList);
 
-    // Theme 1 says nothing; the list it replaces is ours and is not kept,
-    // and the client's list in the backup is the one it goes by.
+    // The list that theme 1 replaces is ours and is not kept, and the
+    // client's list in the backup is the one it goes by.
     outcome = ApplyTheme(Themes(), Themes()[0], folder.path());
-    EXPECT_TRUE(outcome.written);
-    EXPECT_EQ(outcome.message, L"");
+    EXPECT_TRUE(outcome.written());
     EXPECT_EQ(ReadFileBytes(list), kClientList + "\r\n_JDDTB2.zip");
     EXPECT_EQ(ReadFileBytes(backup), kClientList);
     EXPECT_EQ(folder.Names().size(), 2u);
@@ -102,8 +99,10 @@ TEST(ApplyTheme, AListThatCannotBeKeptIsNotReplaced) {
         ASSERT_TRUE(held.valid());
         outcome = ApplyTheme(Themes(), Themes()[2], folder.path());
     }
-    EXPECT_FALSE(outcome.written);
-    EXPECT_NE(outcome.message.find(L"本次没有写入新的列表"), std::wstring::npos);
+    EXPECT_EQ(outcome.failure, Failure::Backup);
+    EXPECT_EQ(outcome.path, list);
+    EXPECT_EQ(outcome.backupPath, In(folder, "ClientZips.txt.bak"));
+    EXPECT_EQ(ClassifyWriteError(outcome.error), WriteFailure::FileInUse) << outcome.error;
     EXPECT_EQ(ReadFileBytes(list), kClientList);
     EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"ClientZips.txt"});
 }
@@ -123,8 +122,7 @@ TEST(ApplyTheme, KeepsEveryNameOfAListSavedInAnotherShape) {
         const std::wstring list = In(folder, "ClientZips.txt");
         ASSERT_TRUE(WriteFileBytes(list, shape));
         const InstallOutcome outcome = ApplyTheme(Themes(), Themes()[5], folder.path());
-        EXPECT_TRUE(outcome.written);
-        EXPECT_EQ(outcome.message, kApplied);
+        EXPECT_TRUE(outcome.written());
         EXPECT_EQ(ReadFileBytes(list), expected);
         // The player's file is kept byte for byte, and restore gives it back.
         EXPECT_EQ(ReadFileBytes(In(folder, "ClientZips.txt.bak")), shape);
@@ -139,7 +137,7 @@ TEST(ApplyTheme, OurListGivesTheClientsNamesWhenTheBackupCannotBeRead) {
     const std::wstring backup = In(folder, "ClientZips.txt.bak");
     const std::string client = kClientList + "\r\nYone.zip";
     ASSERT_TRUE(WriteFileBytes(list, client));
-    ASSERT_TRUE(ApplyTheme(Themes(), Themes()[3], folder.path()).written);
+    ASSERT_TRUE(ApplyTheme(Themes(), Themes()[3], folder.path()).written());
     const std::string expected = client + "\r\n_ZS2UI.zip";
 
     // A backup too large to be a list (a byte over the limit), then a
@@ -147,13 +145,12 @@ TEST(ApplyTheme, OurListGivesTheClientsNamesWhenTheBackupCannotBeRead) {
     ASSERT_TRUE(DeleteFileW(backup.c_str()));
     ASSERT_TRUE(WriteFileBytes(backup, std::string(kListReadLimit + 1, 'x')));
     InstallOutcome outcome = ApplyTheme(Themes(), Themes()[4], folder.path());
-    EXPECT_TRUE(outcome.written);
+    EXPECT_TRUE(outcome.written());
     EXPECT_EQ(ReadFileBytes(list), expected);
     ASSERT_TRUE(DeleteFileW(backup.c_str()));
     ASSERT_TRUE(CreateDirectoryW(backup.c_str(), nullptr));
     outcome = ApplyTheme(Themes(), Themes()[1], folder.path());
-    EXPECT_TRUE(outcome.written);
-    EXPECT_EQ(outcome.message, kApplied);
+    EXPECT_TRUE(outcome.written());
     EXPECT_EQ(ReadFileBytes(list), client + "\r\n_ZdjjUI.zip");
 }
 
@@ -163,13 +160,14 @@ TEST(ApplyTheme, AListWhoseNamesCannotBeReadIsRefusedAndNamed) {
         std::string list;
         std::optional<std::string> backup;
         const char* refused;  // the file named
-        const wchar_t* cause;
+        ListFault fault;
+        std::size_t line;
     } cases[] = {
-        {nulInName, std::nullopt, "ClientZips.txt", L"第 2 行含有空字符"},
-        {Utf16(kClientList).substr(2), kClientList, "ClientZips.txt", L"第 1 行含有空字符"},
-        {"Aatrox.zip\r\n\xce\xd2.zip", std::nullopt, "ClientZips.txt", L"第 2 行含有非 ASCII 字符"},
+        {nulInName, std::nullopt, "ClientZips.txt", ListFault::Nul, 2},
+        {Utf16(kClientList).substr(2), kClientList, "ClientZips.txt", ListFault::Nul, 1},
+        {"Aatrox.zip\r\n\xce\xd2.zip", std::nullopt, "ClientZips.txt", ListFault::NotAscii, 2},
         {std::string(64, '\0'), "Aatrox.zip\r\n\xce\xd2.zip", "ClientZips.txt.bak",
-         L"第 2 行含有非 ASCII 字符"},
+         ListFault::NotAscii, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refused);
@@ -179,9 +177,10 @@ TEST(ApplyTheme, AListWhoseNamesCannotBeReadIsRefusedAndNamed) {
         ASSERT_TRUE(WriteFileBytes(list, c.list));
         if (c.backup) ASSERT_TRUE(WriteFileBytes(backup, *c.backup));
         const InstallOutcome outcome = ApplyTheme(Themes(), Themes()[2], folder.path());
-        EXPECT_FALSE(outcome.written);
-        EXPECT_NE(outcome.message.find(L"“" + In(folder, c.refused) + L"”"), std::wstring::npos);
-        EXPECT_NE(outcome.message.find(c.cause), std::wstring::npos);
+        EXPECT_EQ(outcome.failure, Failure::UnreadableList);
+        EXPECT_EQ(outcome.path, In(folder, c.refused));
+        EXPECT_EQ(outcome.fault, c.fault);
+        EXPECT_EQ(outcome.faultLine, c.line);
         EXPECT_EQ(ReadFileBytes(list), c.list);
         if (c.backup) EXPECT_EQ(ReadFileBytes(backup), *c.backup);
         EXPECT_EQ(folder.Names().size(), c.backup ? 2u : 1u);
@@ -195,9 +194,9 @@ TEST(ApplyTheme, AListWhoseNamesCannotBeReadIsRefusedAndNamed) {
     while (longList.size() + 8 <= kListReadLimit) longList += "Ab.zip\n";
     ASSERT_TRUE(WriteFileBytes(list, longList));
     const InstallOutcome outcome = ApplyTheme(Themes(), Themes()[2], folder.path());
-    EXPECT_FALSE(outcome.written);
-    EXPECT_NE(outcome.message.find(L"“" + list + L"”"), std::wstring::npos);
-    EXPECT_NE(outcome.message.find(L"文件过大"), std::wstring::npos);
+    EXPECT_EQ(outcome.failure, Failure::Write);
+    EXPECT_EQ(outcome.path, list);
+    EXPECT_EQ(outcome.error, static_cast<unsigned long>(ERROR_FILE_TOO_LARGE));
     EXPECT_EQ(ReadFileBytes(list), longList);
 }
 
@@ -205,14 +204,20 @@ TEST(RestoreOriginal, PutsTheBackupBackAndRemovesOnlyTheBytesOfOurPackages) {
     TempFolder folder;
     const std::wstring list = In(folder, "ClientZips.txt");
     ASSERT_TRUE(WriteFileBytes(list, kClientList));
-    ASSERT_TRUE(LoadTheme(Themes()[3], folder.path()).written);
-    ASSERT_TRUE(ApplyTheme(Themes(), Themes()[3], folder.path()).written);
+    ASSERT_TRUE(LoadTheme(Themes()[3], folder.path()).written());
+    ASSERT_TRUE(ApplyTheme(Themes(), Themes()[3], folder.path()).written());
     const std::string usersFile = "the user's own file under a package's name";
     ASSERT_TRUE(WriteFileBytes(In(folder, Themes()[4].packageFileName), usersFile));
 
     const RestoreResult result = RestoreOriginal(Themes(), folder.path());
     EXPECT_TRUE(result.folderLookedAt);
-    EXPECT_NE(result.message.find(L"已删除本程序写入的UI数据包：_MNUI.zip。"), std::wstring::npos);
+    EXPECT_EQ(result.outcome.step, RestoreStep::WriteBackup);
+    EXPECT_EQ(result.outcome.listError, 0u);
+    ASSERT_EQ(result.outcome.packages.size(), 2u);
+    EXPECT_EQ(result.outcome.packages[0].fileName, "_MNUI.zip");
+    EXPECT_EQ(result.outcome.packages[0].result, PackageCheck::Result::Removed);
+    EXPECT_EQ(result.outcome.packages[1].fileName, "_ZS2UI.zip");
+    EXPECT_EQ(result.outcome.packages[1].result, PackageCheck::Result::Different);
     EXPECT_EQ(ReadFileBytes(list), kClientList);
     EXPECT_EQ(ReadFileBytes(In(folder, Themes()[4].packageFileName)), usersFile);
     EXPECT_EQ(folder.Names(),
@@ -225,7 +230,7 @@ TEST(RestoreOriginal, ABackupThatCannotBeReadChangesNothing) {
     const std::wstring backup = In(folder, "ClientZips.txt.bak");
     ASSERT_TRUE(WriteFileBytes(list, Themes()[5].clientZipsText));
     ASSERT_TRUE(WriteFileBytes(backup, kClientList));
-    ASSERT_TRUE(LoadTheme(Themes()[5], folder.path()).written);
+    ASSERT_TRUE(LoadTheme(Themes()[5], folder.path()).written());
     RestoreResult result;
     {
         const ScopedHandle held = HoldWithoutSharing(backup);
@@ -233,7 +238,8 @@ TEST(RestoreOriginal, ABackupThatCannotBeReadChangesNothing) {
         result = RestoreOriginal(Themes(), folder.path());
     }
     EXPECT_FALSE(result.folderLookedAt);
-    EXPECT_NE(result.message.find(L"“" + backup + L"”"), std::wstring::npos);
+    EXPECT_EQ(result.unreadPath, backup);
+    EXPECT_EQ(ClassifyWriteError(result.readError), WriteFailure::FileInUse) << result.readError;
     EXPECT_EQ(ReadFileBytes(list), Themes()[5].clientZipsText);
     EXPECT_EQ(ReadFileBytes(In(folder, Themes()[5].packageFileName)), Themes()[5].package);
 }

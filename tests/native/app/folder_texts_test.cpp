@@ -1,15 +1,25 @@
-#include "gamefolder/folder_hint.h"
+#include "app/folder_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "themes/write_failure_message.h"
+#include "app/failure_texts.h"
 
 namespace quorvel {
 namespace {
 
-TEST(FolderHint, WarnsAboutAWrongFolderAndNamesTheAppliedTheme) {
+FolderHint Hint(FolderState state, const ListContent& content, bool packagePresent,
+                BackupBeside backup) {
+    FolderFacts facts;
+    facts.state = state;
+    facts.content = content;
+    facts.packagePresent = packagePresent;
+    facts.backup = backup;
+    return HintForFolder(facts);
+}
+
+TEST(HintForFolder, WarnsAboutAWrongFolderAndNamesTheAppliedTheme) {
     const ListContent none{ListKind::Foreign, nullptr};
     const ThemeList themes = MakeThemeCatalog(nullptr);
     const Theme& mn = themes[3];
@@ -35,21 +45,21 @@ TEST(FolderHint, WarnsAboutAWrongFolderAndNamesTheAppliedTheme) {
         {FolderState::ListRead, none, false, true, L"不像游戏的包列表"},
     };
     for (const Case& c : cases) {
-        const FolderHint hint = HintForFolder(c.state, c.content, c.packagePresent, BackupBeside::None);
+        const FolderHint hint = Hint(c.state, c.content, c.packagePresent, BackupBeside::None);
         EXPECT_EQ(hint.warning, c.warning) << static_cast<int>(c.state);
         EXPECT_NE(hint.text.find(c.says), std::wstring::npos) << static_cast<int>(c.state);
     }
-    EXPECT_NE(HintForFolder(FolderState::NoList, none, false, BackupBeside::None).text.find(L"ClientZips.txt"),
+    EXPECT_NE(Hint(FolderState::NoList, none, false, BackupBeside::None).text.find(L"ClientZips.txt"),
               std::wstring::npos);
     // A backup beside the client's list: a theme was applied here, and the
     // client has put its own list back since.
     const FolderHint gone =
-        HintForFolder(FolderState::ListRead, {ListKind::Client, nullptr}, false, BackupBeside::Other);
+        Hint(FolderState::ListRead, {ListKind::Client, nullptr}, false, BackupBeside::Other);
     EXPECT_TRUE(gone.warning);
     EXPECT_NE(gone.text.find(L"UI已不再生效"), std::wstring::npos);
     EXPECT_NE(gone.text.find(L"应用该UI"), std::wstring::npos);
     // The backup itself is back in place (restore): said without alarm.
-    const FolderHint restored = HintForFolder(FolderState::ListRead, {ListKind::Client, nullptr},
+    const FolderHint restored = Hint(FolderState::ListRead, {ListKind::Client, nullptr},
                                               false, BackupBeside::SameAsList);
     EXPECT_FALSE(restored.warning);
     EXPECT_NE(restored.text.find(L"游戏自己的原列表"), std::wstring::npos);
@@ -60,7 +70,7 @@ TEST(FolderHint, WarnsAboutAWrongFolderAndNamesTheAppliedTheme) {
     unreadable.fault = ListFault::NotAscii;
     unreadable.faultLine = 7;
     const FolderHint refused =
-        HintForFolder(FolderState::ListRead, unreadable, false, BackupBeside::None);
+        Hint(FolderState::ListRead, unreadable, false, BackupBeside::None);
     EXPECT_TRUE(refused.warning);
     EXPECT_NE(refused.text.find(ListFaultReason(ListFault::NotAscii, 7)), std::wstring::npos);
     EXPECT_NE(refused.text.find(L"第 7 行"), std::wstring::npos);

@@ -1,32 +1,7 @@
-#include "themes/write_failure_message.h"
+#include "app/failure_texts.h"
 
 namespace quorvel {
 namespace {
-
-// Windows error codes (winerror.h), spelled out so this file needs no
-// Windows header.
-constexpr unsigned long kFileNotFound = 2;
-constexpr unsigned long kPathNotFound = 3;
-constexpr unsigned long kAccessDenied = 5;
-constexpr unsigned long kInvalidDrive = 15;
-constexpr unsigned long kWriteProtect = 19;
-constexpr unsigned long kNotReady = 21;
-constexpr unsigned long kSharingViolation = 32;
-constexpr unsigned long kLockViolation = 33;
-constexpr unsigned long kHandleDiskFull = 39;
-constexpr unsigned long kBadNetPath = 53;
-constexpr unsigned long kNetworkAccessDenied = 65;
-constexpr unsigned long kBadNetName = 67;
-constexpr unsigned long kDiskFull = 112;
-constexpr unsigned long kFileTooLarge = 223;
-constexpr unsigned long kDirectoryNotSupported = 336;
-constexpr unsigned long kInvalidName = 123;
-constexpr unsigned long kBadPathName = 161;
-constexpr unsigned long kDirectory = 267;
-constexpr unsigned long kUserMappedFile = 1224;
-constexpr unsigned long kDiskQuotaExceeded = 1295;
-constexpr unsigned long kPrivilegeNotHeld = 1314;
-constexpr unsigned long kReparsePointEncountered = 4395;
 
 // The one of three texts that speaks of `action`.
 const wchar_t* ForAction(FileAction action, const wchar_t* read, const wchar_t* erase,
@@ -78,53 +53,8 @@ std::wstring FailureReason(FileAction action, unsigned long systemError) {
            L"）。";
 }
 
-const wchar_t* const kChooseFolderMessage = L"请先点击“浏览”选择游戏目录。";
-
-WriteFailure ClassifyWriteError(unsigned long systemError) {
-    switch (systemError) {
-        case kFileNotFound:
-        case kPathNotFound:
-        case kInvalidDrive:
-        case kNotReady:
-        case kBadNetPath:
-        case kBadNetName:
-        case kInvalidName:
-        case kBadPathName:
-        case kDirectory:
-            return WriteFailure::MissingFolder;
-        case kAccessDenied:
-        case kWriteProtect:
-        case kNetworkAccessDenied:
-        case kPrivilegeNotHeld:
-            return WriteFailure::NoPermission;
-        case kSharingViolation:
-        case kLockViolation:
-        case kUserMappedFile:
-            return WriteFailure::FileInUse;
-        case kHandleDiskFull:
-        case kDiskFull:
-        case kDiskQuotaExceeded:
-            return WriteFailure::DiskFull;
-        case kDirectoryNotSupported:
-            return WriteFailure::FolderInsteadOfFile;
-        case kReparsePointEncountered:
-            return WriteFailure::Link;
-        case kFileTooLarge:
-            return WriteFailure::TooLarge;
-        default:
-            return WriteFailure::Other;
-    }
-}
-
 std::wstring WriteFailureMessage(const std::wstring& path, unsigned long systemError) {
     return L"无法写入文件“" + path + L"”：" + FailureReason(FileAction::Write, systemError);
-}
-
-std::wstring BackupFailureMessage(const std::wstring& listPath, const std::wstring& backupPath,
-                                  unsigned long systemError) {
-    return L"无法把原有的“" + listPath + L"”备份为“" + backupPath + L"”：" +
-           FailureReason(FileAction::Write, systemError) +
-           L"为保护您原有的列表，本次没有写入新的列表。";
 }
 
 std::wstring ListFaultReason(ListFault fault, std::size_t line) {
@@ -144,12 +74,6 @@ std::wstring ListFaultReason(ListFault fault, std::size_t line) {
             break;
     }
     return at + L"无法读取";
-}
-
-std::wstring UnreadableListMessage(const std::wstring& path, ListFault fault, std::size_t line) {
-    return L"无法把“" + path + L"”读作包列表：" + ListFaultReason(fault, line) +
-           L"。为了不丢失其中的包名，本次没有写入新的列表。请用记事本打开它，改正后另存为 ANSI、"
-           L"UTF-8 或 Unicode 编码，再点击“应用该UI”。";
 }
 
 }  // namespace quorvel

@@ -1,15 +1,17 @@
-#include "gamefolder/folder_hint.h"
+#include "app/folder_texts.h"
 
+#include "app/failure_texts.h"
 #include "platform/path_text.h"
-#include "themes/write_failure_message.h"
 
 namespace quorvel {
 
 const wchar_t kNotGameFolderTitle[] = L"这可能不是游戏目录";
 
-FolderHint HintForFolder(FolderState state, const ListContent& content, bool packagePresent,
-                         BackupBeside backup) {
-    switch (state) {
+const wchar_t kChooseFolderMessage[] = L"请先点击“浏览”选择游戏目录。";
+
+FolderHint HintForFolder(const FolderFacts& facts) {
+    const ListContent& content = facts.content;
+    switch (facts.state) {
         case FolderState::Missing:
             return {L"找不到这个文件夹，请重新选择游戏目录", true};
         case FolderState::NoList:
@@ -22,7 +24,7 @@ FolderHint HintForFolder(FolderState state, const ListContent& content, bool pac
     switch (content.kind) {
         case ListKind::Ours: {
             std::wstring text = L"已应用：" + std::wstring(content.theme->caption);
-            if (!packagePresent)
+            if (!facts.packagePresent)
                 return {text + L"（缺少 " + WidenAscii(content.theme->packageFileName) +
                             L"，请先加载UI）",
                         true};
@@ -32,12 +34,12 @@ FolderHint HintForFolder(FolderState state, const ListContent& content, bool pac
                     false};
         }
         case ListKind::Client:
-            if (backup == BackupBeside::SameAsList)
+            if (facts.backup == BackupBeside::SameAsList)
                 return {
                     L"ClientZips.txt 已是游戏自己的原列表（与备份相同，如恢复原版后），"
                     L"本程序的UI未应用",
                     false};
-            if (backup == BackupBeside::Other)
+            if (facts.backup == BackupBeside::Other)
                 return {
                     L"UI已不再生效：ClientZips.txt 又是游戏自己的列表了（如游戏更新后），"
                     L"点击“应用该UI”即可重新应用",

@@ -1,4 +1,4 @@
-#include "themes/restore_message.h"
+#include "app/restore_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,8 @@
 namespace quorvel {
 namespace {
 
-std::string_view NoPackage(int) {
-    return {};
-}
-
 const ThemeList& Themes() {
-    static const ThemeList themes = MakeThemeCatalog(NoPackage);
+    static const ThemeList themes = MakeThemeCatalog(nullptr);
     return themes;
 }
 
@@ -58,9 +54,18 @@ TEST(RestoreMessage, SaysWhatWasRestoredRemovedKeptAndWhatFailed) {
     const RestoreOutcome newer{RestoreStep::ListIsNewer};
     EXPECT_TRUE(Says(RestoreMessage(kFolder, newer), L"已保留"));
 
-    text = RestoreReadFailureMessage(kFolder + L"\\ClientZips.txt.bak", 32);
-    EXPECT_TRUE(Says(text, L"无法读取文件“D:\\游戏\\Game\\ClientZips.txt.bak”"));
-    EXPECT_TRUE(Says(text, L"未做任何更改"));
+    // A list or backup that could not be read: that file, and that nothing changed.
+    RestoreResult unread;
+    unread.unreadPath = kFolder + L"\\ClientZips.txt.bak";
+    unread.readError = 32;
+    text = RestoreMessage(kFolder, unread);
+    EXPECT_EQ(text, L"无法读取文件“D:\\游戏\\Game\\ClientZips.txt.bak”：文件正被其他程序使用，请关闭游戏"
+                    L"客户端后重试。\r\n未做任何更改。");
+    EXPECT_EQ(text, RestoreReadFailureMessage(unread.unreadPath, 32));
+    RestoreResult lookedAt;
+    lookedAt.folderLookedAt = true;
+    lookedAt.outcome = outcome;
+    EXPECT_EQ(RestoreMessage(kFolder, lookedAt), RestoreMessage(kFolder, outcome));
 }
 
 // Whatever became of the list, the message says it and what became of the

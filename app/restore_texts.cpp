@@ -1,5 +1,6 @@
-#include "themes/restore_message.h"
+#include "app/restore_texts.h"
 
+#include "app/failure_texts.h"
 #include "platform/path_text.h"
 
 namespace quorvel {
@@ -96,6 +97,12 @@ const wchar_t kRestoreTitle[] = L"恢复原版";
 
 std::wstring RestoreMessage(const std::wstring& folder, const RestoreOutcome& outcome) {
     return ListPart(folder, outcome) + PackagePart(outcome);
+}
+
+std::wstring RestoreMessage(const std::wstring& folder, const RestoreResult& result) {
+    if (!result.folderLookedAt)
+        return RestoreReadFailureMessage(result.unreadPath, result.readError);
+    return RestoreMessage(folder, result.outcome);
 }
 
 std::wstring RestoreReadFailureMessage(const std::wstring& path, unsigned long systemError) {
