@@ -42,6 +42,10 @@ def main():
         for key in (r"HKCU\Control Panel\Desktop", r"HKCC\Software\Fonts"):
             desktop.run("wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD",
                         "/d", str(DPI), "/f")
+        # The copy may hold what an earlier test of the slot left in the
+        # registry before its wineserver saved that test's clean-up (a
+        # remembered game folder): the program starts here as at a first run.
+        desktop.run("wine", "reg", "delete", r"HKCU\Software\Quorvel", "/f", check=False)
         # The DPI is read when the wineserver starts: let this one end.
         desktop.run("wineserver", "-w")
 
