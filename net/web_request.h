@@ -1,6 +1,13 @@
 #pragma once
 // The program's HTTP request routine: one exchange on a worker thread under
 // a time limit, while the window keeps handling its events.
+//
+// Its wait is the one wait of the program that dispatches the window's
+// events (platform/dispatching_wait.h). The window uses it for a theme's
+// preview download only: a click on another theme during a download is
+// handled at once, and the download still returns its bytes to the click
+// that asked for them. Every other slow piece of work runs beside the
+// window and reports back by message (platform/background_work.h).
 
 #include <atomic>
 #include <memory>
