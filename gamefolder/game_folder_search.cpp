@@ -374,26 +374,19 @@ Ticket GameFolderSearchRunner::Start(std::function<void(Ticket)> ended, SearchSc
     job->limits = limits;
     // The ticket, known once RunAsync returns, well before `then` runs.
     auto mine = std::make_shared<Ticket>(0);
-    const Ticket ticket = RunAsync(
-        [job] {
-            try {
-                job->result = job->search(job->scope, job->limits, job->stop);
-            } catch (...) {
-                // Memory ran out during the walk: the search ends as a
-                // failure that found nothing, and the window is told.
-                job->result = GameFolderSearchResult();
-                job->result.end = SearchEnd::Failed;
-            }
-        },
-        [job, mine, ended = std::move(ended)](bool failed) {
-            if (Stopped(job->stop)) return;
-            if (failed) {
-                job->result = GameFolderSearchResult();
-                job->result.end = SearchEnd::Failed;
-            }
-            job->ended = true;
-            if (ended) ended(*mine);
-        });
+    const Ticket ticket =
+        RunAsync([job] { job->result = job->search(job->scope, job->limits, job->stop); },
+                 [job, mine, ended = std::move(ended)](bool failed) {
+                     if (Stopped(job->stop)) return;
+                     // The walk threw (memory ran out): the search ends as a failure
+                     // that found nothing, and the window is told.
+                     if (failed) {
+                         job->result = GameFolderSearchResult();
+                         job->result.end = SearchEnd::Failed;
+                     }
+                     job->ended = true;
+                     if (ended) ended(*mine);
+                 });
     if (ticket == 0) return 0;
     *mine = ticket;
     thread_ = WorkerThreadOf(ticket);
