@@ -67,14 +67,23 @@ def main():
         with SlowDisk(back, game) as disk:
             listing.write_bytes(CLIENT_LIST)
 
+            def writing(link, what):
+                """The program on the folder, its start's check done, then `link`
+                clicked with the disk slow: its file is being written."""
+                disk.set()
+                program = Program(desktop, check, game)
+                if program.window is None:
+                    return program
+                time.sleep(0.5)  # the start's folder check
+                disk.set(write=0.01, flush=0.3, rename=0.3)
+                program.click(link)
+                check(wait_until(lambda: temporaries(back), 10), f"{what} is being written")
+                return program
+
             # Load: the package takes a few seconds to write.
-            program = Program(desktop, check, game)
+            program = writing(LOAD_LINK, "Load: the package")
             if not check(program.window is not None, "the window opens"):
                 return 1
-            time.sleep(0.5)  # the start's folder check
-            disk.set(write=0.01, flush=0.3, rename=0.3)
-            program.click(LOAD_LINK)
-            check(wait_until(lambda: temporaries(back), 10), "Load: the package is being written")
             close_with_esc(desktop, program, check, "Esc during Load")
             program = None
             check(temporaries(back) == [], f"Load: no temporary file left ({temporaries(back)})")
@@ -83,12 +92,7 @@ def main():
             print(f"Load: the package is {'whole' if package.exists() else 'absent'}")
 
             # Apply: the backup of the client's list, then the program's list.
-            disk.set()
-            program = Program(desktop, check, game)
-            time.sleep(0.5)
-            disk.set(write=0.01, flush=0.3, rename=0.3)
-            program.click(APPLY_LINK)
-            check(wait_until(lambda: temporaries(back), 10), "Apply: the list is being written")
+            program = writing(APPLY_LINK, "Apply: the list")
             close_with_esc(desktop, program, check, "Esc during Apply")
             program = None
             check(temporaries(back) == [], f"Apply: no temporary file left ({temporaries(back)})")
@@ -104,12 +108,7 @@ def main():
             # the reason it gave); when the session ends anyway, it returns
             # from WM_ENDSESSION only once the write is done or its bound
             # has passed, and the program ends.
-            disk.set()
-            program = Program(desktop, check, game)
-            time.sleep(0.5)
-            disk.set(write=0.01, flush=0.3, rename=0.3)
-            program.click(LOAD_LINK)
-            check(wait_until(lambda: temporaries(back), 10), "log-off: the package is being written")
+            program = writing(LOAD_LINK, "log-off: the package")
             start = time.monotonic()
             answer = subprocess.run([str(desktop.tools / "wine-run"), str(program.probe), "endsession",
                                      "QuorvelMainWindow"], env=desktop.env, stdout=subprocess.PIPE,

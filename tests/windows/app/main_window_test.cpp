@@ -652,6 +652,20 @@ protected:
     }
     int Scaled(int value) const { return MulDiv(value, dpi, 96); }
 
+    // Every control at its designed place and size, scaled to `dpi`.
+    void ExpectControlsLaidOut() {
+        for (const auto& [control, want] : Expected()) {
+            SCOPED_TRACE(::testing::Message() << "control " << static_cast<int>(control) << ", dpi " << dpi);
+            RECT rect;
+            GetWindowRect(Child(control), &rect);
+            MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+            EXPECT_EQ(rect.left, Scaled(want.x));
+            EXPECT_EQ(rect.top, Scaled(want.y));
+            EXPECT_EQ(rect.right, Scaled(want.x + want.width));
+            EXPECT_EQ(rect.bottom, Scaled(want.y + want.height));
+        }
+    }
+
     void* previous = nullptr;
     int dpi = 96;
 };
@@ -668,16 +682,7 @@ TEST_F(MainWindowDpiTest, LayoutIsTheDesignScaledToTheWindowsDpi) {
     EXPECT_NEAR(client.right, Scaled(421 - (frame96.right - frame96.left)), 2) << "dpi " << dpi;
     EXPECT_NEAR(client.bottom, Scaled(346 - (frame96.bottom - frame96.top)), 2) << "dpi " << dpi;
 
-    for (const auto& [control, want] : Expected()) {
-        SCOPED_TRACE(::testing::Message() << "control " << static_cast<int>(control) << ", dpi " << dpi);
-        RECT rect;
-        GetWindowRect(Child(control), &rect);
-        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
-        EXPECT_EQ(rect.left, Scaled(want.x));
-        EXPECT_EQ(rect.top, Scaled(want.y));
-        EXPECT_EQ(rect.right, Scaled(want.x + want.width));
-        EXPECT_EQ(rect.bottom, Scaled(want.y + want.height));
-    }
+    ExpectControlsLaidOut();
 }
 
 // Moved to a monitor of another DPI, the window gets WM_DPICHANGED with the
@@ -708,16 +713,7 @@ TEST_F(MainWindowDpiTest, FollowsTheNewDpiAndTheSuggestedRectangleOnDpiChanged) 
         EXPECT_TRUE(EqualRect(&placed, &suggested))
             << placed.left << "," << placed.top << " " << placed.right - placed.left << "x"
             << placed.bottom - placed.top;
-        for (const auto& [control, want] : Expected()) {
-            SCOPED_TRACE(::testing::Message() << "control " << static_cast<int>(control));
-            RECT rect;
-            GetWindowRect(Child(control), &rect);
-            MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
-            EXPECT_EQ(rect.left, Scaled(want.x));
-            EXPECT_EQ(rect.top, Scaled(want.y));
-            EXPECT_EQ(rect.right, Scaled(want.x + want.width));
-            EXPECT_EQ(rect.bottom, Scaled(want.y + want.height));
-        }
+        ExpectControlsLaidOut();
         HWND label = Child(Control::PreviewNote);
         HDC dc = GetDC(label);
         ASSERT_NE(dc, nullptr);
