@@ -16,6 +16,7 @@
 #include "gamefolder/folder_check.h"
 #include "platform/background_work.h"
 #include "platform/file_io.h"
+#include "platform/path_text.h"
 #include "themes/client_list.h"
 
 namespace quorvel {
@@ -175,10 +176,9 @@ void RestoreRememberedFolder(std::function<void()> otherwise) {
     // may be on a drive that answers slowly. The names whose temporaries
     // may be left there: what the commands write.
     std::vector<std::wstring> written;
-    auto wide = [](std::string_view name) { return std::wstring(name.begin(), name.end()); };
-    for (const Theme& theme : ThemeCatalog()) written.push_back(wide(theme.packageFileName));
-    written.push_back(wide(kListFileName));
-    written.push_back(wide(kBackupFileName));
+    for (const Theme& theme : ThemeCatalog()) written.push_back(WidenAscii(theme.packageFileName));
+    written.push_back(WidenAscii(kListFileName));
+    written.push_back(WidenAscii(kBackupFileName));
     const ThemeList* themes = &ThemeCatalog();
     auto found = std::make_shared<std::optional<FolderHint>>();
     RunBeside(
